@@ -1,0 +1,16 @@
+# One interface target carries the compile settings of the project's own code.
+add_library(qd_settings INTERFACE)
+target_compile_features(qd_settings INTERFACE cxx_std_20)
+target_compile_options(qd_settings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Werror)
+target_compile_definitions(qd_settings INTERFACE
+  QD_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  QD_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  QD_VERSION_PATCH=${PROJECT_VERSION_PATCH}
+  QD_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
+
+if(QD_SANITIZE)
+  add_compile_options(-fsanitize=${QD_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${QD_SANITIZE})
+endif()

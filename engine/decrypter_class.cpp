@@ -1,0 +1,102 @@
+#include "engine/decrypter_class.h"
+
+#include <utility>
+
+#include "engine/decrypter_texts.h"
+#include "engine/main_thread.h"
+#include "engine/user_notice.h"
+
+namespace {
+
+// Position of the full stop that starts the name's extension, or npos. "/" is the separator
+// here; ":" and "\" keep the meaning they have in Windows paths.
+std::size_t ExtensionStart(const std::string& name) {
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos) return dot;
+  if (name.find_first_of("/\\:", dot) != std::string::npos) return std::string::npos;
+  return dot;
+}
+
+// `text` with its first `token` replaced by `value`.
+std::string FillIn(std::string_view text, std::string_view token, std::string_view value) {
+  const auto at = text.find(token);
+  if (at == std::string_view::npos) return std::string(text);
+  std::string result;
+  result.reserve(text.size() + value.size());
+  result.append(text.substr(0, at)).append(value).append(text.substr(at + token.size()));
+  return result;
+}
+
+}  // namespace
+
+TDecrypterClass::TDecrypterClass(TLogFunction log_function, const std::vector<std::string>& arguments,
+                                 TUserNotice& notice)
+    : logFunction(std::move(log_function)) {
+  CreateSettings();
+  DetermineDecryptionKey(arguments, notice);
+}
+
+TDecrypterClass::TDecrypterClass(TLogFunction log_function, const TDecryptionKey& key)
+    : logFunction(std::move(log_function)), DecryptionKey(key) {
+  CreateSettings();
+}
+
+void TDecrypterClass::CreateSettings() {
+  ownedSettings.push_back(std::make_unique<TDecrypterSetting>(
+      std::string(texts::kKeepEncryptedFiles), true, std::string(texts::kKeepEncryptedFilesWarning), true));
+  availableSettings = {ownedSettings.back().get()};
+}
+
+void TDecrypterClass::DetermineDecryptionKey(const std::vector<std::string>& arguments, TUserNotice& notice) {
+  const std::string first = arguments.size() > 1 ? arguments[1] : std::string();
+  const std::string second = arguments.size() > 2 ? arguments[2] : std::string();
+  const auto key = DeriveKeyFromPair(first, second);
+  if (!key) {
+    notice.ShowNoKeyFound(std::string(texts::kNoKeyMessage));
+    notice.EndProcess(1);
+  }
+  DecryptionKey = *key;
+  const std::string key_text = KeyText(DecryptionKey);
+  notice.ShowKeyFound(key_text, FillIn(texts::kKeyFoundMessage, "%s", key_text));
+}
+
+std::string TDecrypterClass::GetTargettedFileExtensions() { return std::string(texts::kTargettedExtensions); }
+std::string TDecrypterClass::GetMalwareName() { return std::string(texts::kMalwareName); }
+std::string TDecrypterClass::GetContributions() { return std::string(texts::kContributions); }
+
+bool TDecrypterClass::FileMatchesCriteria(const std::string& Filename) {
+  const auto dot = ExtensionStart(Filename);
+  if (dot == std::string::npos) return false;
+  std::string entry = "*";
+  entry.append(Filename, dot, std::string::npos);
+  entry.push_back(';');
+  for (char& c : entry) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return texts::kTargettedExtensions.find(entry) != std::string_view::npos;
+}
+
+std::string OutputNameFor(const std::string& Filename) {
+  const auto dot = ExtensionStart(Filename);
+  return dot == std::string::npos ? Filename : Filename.substr(0, dot);
+}
+
+void TDecrypterClass::Log(const std::string& text) const {
+  RunInMainThreadBlock([&] { logFunction(text); });
+}
+
+void TDecrypterClass::DisableActiveInfection() {
+  Log(std::string(texts::kLookingForInfection));
+  std::string folder;
+  if (FindActiveInfection(folder)) {
+    Log(FillIn(texts::kInfectionFound, "%s", folder));
+    Log(std::string(CleanActiveInfection(folder) ? texts::kInfectionCleaned : texts::kInfectionNotCleaned));
+  } else {
+    Log(std::string(texts::kNoInfection));
+  }
+  Log(std::string());
+}
+
+// This family leaves nothing running behind it.
+bool TDecrypterClass::FindActiveInfection(std::string& /*folder*/) { return false; }
+bool TDecrypterClass::CleanActiveInfection(const std::string& /*folder*/) { return false; }

@@ -1,0 +1,48 @@
+// The fixed texts of the decrypter: identity, option, message boxes and log lines.
+#pragma once
+
+#include <string_view>
+
+namespace texts {
+
+inline constexpr std::string_view kMalwareName = "Quorvale";
+inline constexpr std::string_view kTargettedExtensions = "*.zonk;";
+inline constexpr std::string_view kContributions =
+    "Thanks to Ferrowick for analysing the first samples on the "
+    "<a href=\"https://forum.tervane.example/threads/quorvale\">Tervane support forum</a>.<BR>";
+
+inline constexpr std::string_view kKeepEncryptedFiles = "Keep encrypted files";
+inline constexpr std::string_view kKeepEncryptedFilesWarning =
+    "Due to technical limitations it is impossible to determine whether a file was successfully "
+    "decrypted or not. This decrypter therefore keeps the encrypted file around just in case "
+    "something goes horribly wrong. Before disabling this option I urge you to test the decrypter "
+    "against a small number of encrypted files first to verify the results manually.\r\n\r\n"
+    "Have you tested that the decrypter is able to recover the encrypted files on your system "
+    "correctly?";
+
+inline constexpr std::string_view kKeyFoundCaption = "Decryption key found";
+inline constexpr std::string_view kKeyFoundMessage =
+    "The decrypter detected the following encryption parameters to be a match for the given "
+    "file:\r\n\r\nEncryption key: %s\r\n\r\nPlease keep in mind that there is a slight chance that "
+    "this key might be wrong. We suggest trying decrypting a few files first to check whether it "
+    "is working correctly.";
+inline constexpr std::string_view kNoKeyCaption = "No key found";
+inline constexpr std::string_view kNoKeyMessage =
+    "The decrypter could not determine a valid key for your system. Please drag and drop both an "
+    "encrypted file as well as its unencrypted counterpart onto the decrypter to determine the "
+    "correct key. Files need to be at least 640 bytes long.";
+
+inline constexpr std::string_view kEncryptedFile = "Encrypted file: ";
+inline constexpr std::string_view kDecryptedFile = "Decrypted file: ";
+inline constexpr std::string_view kDeletedEncryptedFile = "Deleted encrypted file: ";
+inline constexpr std::string_view kSuccess = "Status: Successfully processed!";
+inline constexpr std::string_view kFailure = "File could not be processed properly. Skipping ...";
+inline constexpr std::string_view kNotEncrypted = "File looks like it is not encrypted. Skipping ...";
+
+inline constexpr std::string_view kLookingForInfection = "Looking for active infection ...";
+inline constexpr std::string_view kInfectionFound = "An active infection was found in directory %s!";
+inline constexpr std::string_view kInfectionCleaned = "Infection cleaned successfully!";
+inline constexpr std::string_view kInfectionNotCleaned = "Infection could not be cleaned!";
+inline constexpr std::string_view kNoInfection = "No active infection was found!";
+
+}  // namespace texts

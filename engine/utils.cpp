@@ -1,0 +1,37 @@
+#include "engine/utils.h"
+
+namespace {
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string BytesToHex(const std::uint8_t* first, std::int32_t last_index) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  if (last_index < 0) return text;
+  const auto count = static_cast<std::size_t>(last_index) + 1;
+  text.reserve(2 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    text.push_back(kDigits[first[i] >> 4]);
+    text.push_back(kDigits[first[i] & 0x0F]);
+  }
+  return text;
+}
+
+std::optional<std::string> HexToBytes(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    const int high = DigitValue(text[i]);
+    const int low = DigitValue(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return bytes;
+}
