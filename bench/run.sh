@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Benchmarks quorvale-decrypt against cat, find and cp -r; see bench/README.md.
+#
+# Usage: bench/run.sh [DATA_DIR]        (default DATA_DIR: /tmp/quorvale-bench)
+#
+# One-time setup on a fresh Debian 12 machine (not done by this script):
+#   apt-get install -y hyperfine time cmake ninja-build g++ python3
+#
+# Environment knobs: QD_BENCH_KEY (default 0123456789ABCDEF), QD_BENCH_ROUNDS (3),
+# QD_BENCH_RUNS (3 timed runs per command per round), QD_BENCH_WARMUP (2 per command per round).
+set -euo pipefail
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(dirname "$HERE")
+DATA=$(realpath -m "${1:-/tmp/quorvale-bench}")
+KEY=${QD_BENCH_KEY:-0123456789ABCDEF}
+ROUNDS=${QD_BENCH_ROUNDS:-3}
+RUNS=${QD_BENCH_RUNS:-3}
+WARMUP=${QD_BENCH_WARMUP:-2}
+BUILD=$ROOT/build-bench
+BIN=$BUILD/app/quorvale-decrypt
+
+for tool in hyperfine python3 cmake ninja; do
+  command -v "$tool" >/dev/null || { echo "run.sh: $tool missing (apt-get install -y hyperfine time cmake ninja-build g++ python3)" >&2; exit 1; }
+done
+[[ -x /usr/bin/time ]] || { echo "run.sh: /usr/bin/time missing (apt-get install -y time)" >&2; exit 1; }
+
+# --- build -------------------------------------------------------------------------------
+if [[ ! -x $BIN ]]; then
+  echo "== building $BIN"
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DQD_BUILD_GUI=OFF -DQD_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+  ninja -C "$BUILD" quorvale-decrypt
+fi
+
+# --- data --------------------------------------------------------------------------------
+if ! grep -qx "key=${KEY^^}" "$DATA/.complete" 2>/dev/null; then
+  echo "== making data in $DATA"
+  python3 "$HERE/make_data.py" "$DATA" --key "$KEY"
+fi
+
+BIG=$DATA/big/big.bin.zonk
+MID=$DATA/mid/mid.bin.zonk
+TREE=$DATA/tree
+WALK=$DATA/walk
+SMALL=$DATA/small
+COPY=$DATA/small.copy
+BIG_BYTES=$(stat -c %s "$BIG")
+
+# Leftovers of an interrupted run: decrypted outputs, copies, temporary files.
+clean_outputs() {
+  rm -f "$DATA/big/big.bin" "$DATA/big/out" "$DATA/mid/mid.bin" "$DATA"/big/.*.part "$DATA"/mid/.*.part
+  rm -rf "$COPY"
+  find "$SMALL" -type f ! -name '*.zonk' -delete
+  find "$TREE" -type f -name 'z*' ! -name '*.zonk' -delete
+  find "$TREE" -type f -name '.*.part' -delete
+}
+clean_outputs
+
+RESULTS=$DATA/results/$(date +%Y%m%d-%H%M%S)
+mkdir -p "$RESULTS"
+: >"$RESULTS/rows.tsv"
+{
+  echo "date: $(date -Is)"
+  echo "host: $(uname -srm), $(nproc) cores, $(awk '/MemTotal/ {printf "%.1f GiB", $2/1048576}' /proc/meminfo)"
+  echo "git: $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  echo "hyperfine: $(hyperfine --version); rounds=$ROUNDS runs=$RUNS warmup=$WARMUP"
+  echo "data: $DATA"
+} | tee "$RESULTS/machine.txt"
+
+# row ID TITLE TARGET BYTES SHELL CAND_CMD CAND_PREP BASE_CMD BASE_PREP CLEANUP
+# (hyperfine 1.15 takes one --cleanup, run after each command's runs: it must suit both.)
+# Runs ROUNDS hyperfine invocations, swapping the order of the two commands each round, each
+# with its own warm-up, so slow drifts of the machine hit both commands alike.
+row() {
+  local id=$1 title=$2 target=$3 bytes=$4 shell=$5
+  local cand=$6 cand_prep=$7 base=$8 base_prep=$9 cleanup=${10}
+  local shell_opt=()
+  [[ $shell == none ]] && shell_opt=(-N)
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$title" "$cand" "$base" "$target" "$bytes" >>"$RESULTS/rows.tsv"
+  echo
+  echo "== $title"
+  echo "   candidate: $cand"
+  echo "   baseline:  $base"
+  local r
+  for ((r = 1; r <= ROUNDS; r++)); do
+    local names=(candidate baseline) cmds=("$cand" "$base") preps=("$cand_prep" "$base_prep")
+    if ((r % 2 == 0)); then
+      names=(baseline candidate) cmds=("$base" "$cand") preps=("$base_prep" "$cand_prep")
+    fi
+    local args=(--warmup "$WARMUP" --runs "$RUNS" "${shell_opt[@]}" --export-json "$RESULTS/$id.round$r.json" --style basic --cleanup "$cleanup")
+    local i
+    for i in 0 1; do args+=(--prepare "${preps[$i]}"); done
+    for i in 0 1; do args+=(-n "${names[$i]}"); done
+    echo "-- round $r/$ROUNDS (${names[0]} first)"
+    hyperfine "${args[@]}" "${cmds[0]}" "${cmds[1]}" >"$RESULTS/$id.round$r.txt"
+    grep -E '^(Benchmark|  Time)' "$RESULTS/$id.round$r.txt" || true
+  done
+}
+
+# 1. One 1 GiB file: decrypt vs cat into the same folder. Outputs removed (and the page cache
+#    written back) before every run, so each run writes a fresh file.
+row big "1 GiB file" 1.25 "$BIG_BYTES" shell \
+  "$BIN --key $KEY $BIG > /dev/null" "rm -f $DATA/big/big.bin; sync" \
+  "cat $BIG > $DATA/big/out" "rm -f $DATA/big/out; sync" \
+  "rm -f $DATA/big/big.bin $DATA/big/out"
+
+# 2. Walk of ~100,000 entries without a single .zonk file.
+row walk "walk, 100k entries, no .zonk" 1.0 0 none \
+  "$BIN --key $KEY $WALK" "true" \
+  "find $WALK -name '*.zonk'" "true" "true"
+
+# 3. 10,000 small .zonk files: decrypt (outputs deleted before each run) vs cp -r.
+row small "10,000 small files" 2.0 0 none \
+  "$BIN --key $KEY $SMALL" "bash -c \"find $SMALL -type f ! -name '*.zonk' -delete; sync\"" \
+  "cp -r $SMALL $COPY" "bash -c \"rm -rf $COPY; sync\"" \
+  "bash -c \"find $SMALL -type f ! -name '*.zonk' -delete; rm -rf $COPY\""
+
+# 4. Peak memory for a 16 MiB and the 1 GiB file (3 runs each, alternating).
+echo
+echo "== peak memory (/usr/bin/time -v, maximum resident set size)"
+: >"$RESULTS/memory.tsv"
+for r in 1 2 3; do
+  for pair in "16MiB:$MID" "1GiB:$BIG"; do
+    label=${pair%%:*} file=${pair#*:}
+    rm -f "${file%.zonk}"
+    /usr/bin/time -v -o "$RESULTS/time-v.$label.$r.txt" "$BIN" --key "$KEY" "$file" >/dev/null 2>&1
+    kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$RESULTS/time-v.$label.$r.txt")
+    echo "   $label run $r: $kib KiB"
+    echo "$label $kib" >>"$RESULTS/memory.tsv"
+    rm -f "${file%.zonk}"
+  done
+done
+
+echo
+echo "== summary (medians over $((ROUNDS * RUNS)) runs per command; ratio = candidate / baseline time)"
+python3 "$HERE/report.py" "$RESULTS"
+
+# Optional GUI run, owned by another part of the team: given the tree with .zonk files.
+if [[ -x $HERE/gui_run.sh ]]; then
+  echo
+  echo "== bench/gui_run.sh $TREE $KEY"
+  "$HERE/gui_run.sh" "$TREE" "$KEY" || echo "(gui_run.sh exited with status $?)"
+  find "$TREE" -type f -name 'z*' ! -name '*.zonk' -delete
+fi
+
+echo
+echo "results: $RESULTS"

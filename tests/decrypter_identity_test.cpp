@@ -1,0 +1,104 @@
+// The decrypter's identity, its option, and which names it takes.
+#include <gtest/gtest.h>
+
+#include "engine/decrypter_class.h"
+#include "engine/decrypter_setting.h"
+#include "engine/utils.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::kKey;
+using testing_support::RecordingLog;
+
+TEST(FileMatchesCriteria, AcceptsOnlyTheFamilysExtensionOnTheLastName) {
+  struct Case {
+    const char* name;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"photo.jpg.zonk", true},
+      {"PHOTO.JPG.ZONK", true},
+      {"a.Zonk", true},
+      {".zonk", true},
+      {"/home/user/docs/report.pdf.zonk", true},
+      {"a.zonk.bak", false},
+      {"noextension", false},
+      {"endsinstop.", false},
+      {"a.zon", false},
+      {"a.zonkk", false},
+      {"", false},
+      {"/home/dir.zonk/a", false},
+      {"C:\\dir.zonk\\a", false},
+      {"dir.zonk/", false},
+      {"a.zonk;", false},
+      {"a.*.zonk;", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TDecrypterClass::FileMatchesCriteria(c.name), c.expected) << c.name;
+  }
+}
+
+TEST(OutputName, DropsTheLastExtensionOnly) {
+  EXPECT_EQ(OutputNameFor("/x/photo.jpg.zonk"), "/x/photo.jpg");
+  EXPECT_EQ(OutputNameFor("/x/a.b.c.zonk"), "/x/a.b.c");
+  EXPECT_EQ(OutputNameFor("/x.d/name"), "/x.d/name");
+  EXPECT_EQ(OutputNameFor("/x/.zonk"), "/x/");
+}
+
+TEST(DecrypterIdentity, FixedTextsAndTheOneOption) {
+  RecordingLog log;
+  TDecrypterClass decrypter(log.Function(), kKey);
+  EXPECT_EQ(decrypter.GetMalwareName(), "Quorvale");
+  EXPECT_EQ(decrypter.GetTargettedFileExtensions(), "*.zonk;");
+  const std::string credits = decrypter.GetContributions();
+  EXPECT_NE(credits.find("<a href=\""), std::string::npos);
+  EXPECT_EQ(credits.substr(credits.size() - 4), "<BR>");
+
+  const TDecrypterSettings& options = decrypter.GetPossibleOptions();
+  ASSERT_EQ(options.size(), 1u);
+  const TDecrypterSetting& keep = *options[0];
+  EXPECT_EQ(keep.GetOptionDescription(), "Keep encrypted files");
+  EXPECT_TRUE(keep.IsEnabled());
+  EXPECT_TRUE(keep.NeedsConfirmation());
+  EXPECT_TRUE(keep.NeedsWarningOnDisable());
+  EXPECT_EQ(keep.GetWarningMessage().rfind("Due to technical limitations", 0), 0u);
+  EXPECT_NE(keep.GetWarningMessage().find("manually.\r\n\r\nHave you tested"), std::string::npos);
+  // Every holder sees the same object.
+  EXPECT_EQ(decrypter.GetPossibleOptions()[0], options[0]);
+}
+
+TEST(DecrypterSetting, ConfirmationDependsOnTheWarningTextOnly) {
+  TDecrypterSetting silent("x", false, "", true);
+  EXPECT_FALSE(silent.NeedsConfirmation());
+  TDecrypterSetting guarded("y", true, "Sure?", false);
+  EXPECT_TRUE(guarded.NeedsConfirmation());
+  EXPECT_FALSE(guarded.NeedsWarningOnDisable());
+  guarded.SetEnabledStatus(true);
+  EXPECT_TRUE(guarded.IsEnabled());
+  guarded.SetEnabledStatus(false);
+  EXPECT_FALSE(guarded.IsEnabled());
+}
+
+TEST(BytesToHex, UpperCaseHighDigitFirst) {
+  const std::uint8_t bytes[] = {0x00, 0x0A, 0xF0, 0x9B, 0xFF, 0x10, 0x01, 0xC3};
+  EXPECT_EQ(BytesToHex(bytes, 7), "000AF09BFF1001C3");
+  EXPECT_EQ(BytesToHex(bytes, 0), "00");
+  EXPECT_EQ(KeyText(kKey), "3A9100FF5C17E468");
+}
+
+TEST(KeyText, ParsesEitherCaseAndRejectsOtherTexts) {
+  EXPECT_EQ(ParseKeyText("3a9100ff5C17E468"), kKey);
+  for (const char* bad : {"", "3A9100FF5C17E46", "3A9100FF5C17E4689", "3A9100FF5C17E46G", "0x3A9100FF5C17E4"}) {
+    EXPECT_FALSE(ParseKeyText(bad).has_value()) << bad;
+  }
+}
+
+TEST(DisableActiveInfection, LogsThatNothingIsActive) {
+  RecordingLog log;
+  TDecrypterClass decrypter(log.Function(), kKey);
+  decrypter.DisableActiveInfection();
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"Looking for active infection ...", "No active infection was found!", ""}));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Learning the key from an encrypted file and its original.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "engine/decrypter_class.h"
+#include "engine/key_derivation.h"
+#include "engine/user_notice.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+struct EndedProcess {
+  int code;
+};
+
+class RecordingNotice final : public TUserNotice {
+ public:
+  void ShowKeyFound(const std::string& key_text, const std::string& text) override {
+    shown_key = key_text;
+    message = text;
+  }
+  void ShowNoKeyFound(const std::string& text) override { message = text; }
+  [[noreturn]] void EndProcess(int exit_code) override { throw EndedProcess{exit_code}; }
+  std::string shown_key;
+  std::string message;
+};
+
+class KeyDerivation : public ::testing::Test {
+ protected:
+  void MakePair(std::size_t size = 2000) {
+    original = dir / "photo.jpg";
+    encrypted = dir / "photo.jpg.zonk";
+    const std::string data = Bytes(size);
+    WriteFile(original, data);
+    WriteFile(encrypted, Xor(data));
+  }
+  TempDir dir;
+  std::string original;
+  std::string encrypted;
+};
+
+TEST_F(KeyDerivation, EitherOrderGivesTheSameKey) {
+  MakePair();
+  EXPECT_EQ(DeriveKeyFromPair(encrypted, original), kKey);
+  EXPECT_EQ(DeriveKeyFromPair(original, encrypted), kKey);
+}
+
+TEST_F(KeyDerivation, BothBearingTheExtensionIsAccepted) {
+  MakePair();
+  const std::string renamed = dir / "copy.zonk";
+  WriteFile(renamed, ReadFile(original));
+  EXPECT_EQ(DeriveKeyFromPair(encrypted, renamed), kKey);
+}
+
+TEST_F(KeyDerivation, ExactlySampleLengthIsEnoughAndOneByteLessIsNot) {
+  MakePair(640);
+  EXPECT_EQ(DeriveKeyFromPair(encrypted, original), kKey);
+  MakePair(639);
+  EXPECT_FALSE(DeriveKeyFromPair(encrypted, original));
+  // Only the counterpart too short.
+  MakePair(2000);
+  WriteFile(original, ReadFile(original).substr(0, 639));
+  EXPECT_FALSE(DeriveKeyFromPair(encrypted, original));
+}
+
+TEST_F(KeyDerivation, IdenticalSamplesGiveTheAllZeroKey) {
+  const std::string data = Bytes(700);
+  WriteFile(dir / "a.zonk", data);
+  WriteFile(dir / "a", data);
+  const auto key = DeriveKeyFromPair(dir / "a.zonk", dir / "a");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(KeyText(*key), "0000000000000000");
+}
+
+TEST_F(KeyDerivation, RefusesPairsThatYieldNoKey) {
+  MakePair();
+  const std::string plain_copy = dir / "other.jpg";
+  WriteFile(plain_copy, ReadFile(encrypted));
+  std::string broken = ReadFile(encrypted);
+  broken[639] = static_cast<char>(broken[639] ^ 1);
+  WriteFile(dir / "broken.zonk", broken);
+  MakeDirs(dir / "folder.zonk");
+
+  struct Case {
+    const char* what;
+    std::string first;
+    std::string second;
+  };
+  const Case cases[] = {
+      {"no arguments", "", ""},
+      {"one argument", encrypted, ""},
+      {"neither bears the extension", plain_copy, original},
+      {"a folder", dir / "folder.zonk", original},
+      {"a missing file", dir / "missing.zonk", original},
+      {"the same file twice", encrypted, encrypted},
+      {"period broken at the last sample byte", dir / "broken.zonk", original},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(DeriveKeyFromPair(c.first, c.second)) << c.what;
+}
+
+TEST_F(KeyDerivation, AFileHeldOpenElsewhereYieldsNoKey) {
+  MakePair();
+  for (const bool for_writing : {false, true}) {
+    HeldOpenByChild holder(original, for_writing);
+    EXPECT_FALSE(DeriveKeyFromPair(encrypted, original)) << "held for " << (for_writing ? "writing" : "reading");
+  }
+  EXPECT_EQ(DeriveKeyFromPair(encrypted, original), kKey);
+}
+
+TEST_F(KeyDerivation, TheDecrypterShowsTheKeyAndIgnoresFurtherArguments) {
+  MakePair();
+  RecordingNotice notice;
+  RecordingLog log;
+  TDecrypterClass decrypter(log.Function(), {"program", original, encrypted, "ignored"}, notice);
+  EXPECT_EQ(decrypter.GetDecryptionKey(), kKey);
+  EXPECT_EQ(notice.shown_key, "3A9100FF5C17E468");
+  EXPECT_NE(notice.message.find("given file:\r\n\r\nEncryption key: 3A9100FF5C17E468\r\n\r\nPlease keep"),
+            std::string::npos);
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(KeyDerivation, WithoutAKeyTheDecrypterEndsTheProcessWithCodeOne) {
+  RecordingNotice notice;
+  RecordingLog log;
+  try {
+    TDecrypterClass decrypter(log.Function(), {"program"}, notice);
+    FAIL() << "the constructor returned without a key";
+  } catch (const EndedProcess& ended) {
+    EXPECT_EQ(ended.code, 1);
+  }
+  EXPECT_EQ(notice.message.rfind("The decrypter could not determine a valid key", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// Decrypting one file: content, log lines, the option, and every way it can go wrong.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include "engine/decrypter_class.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace testing_support;
+using Lines = std::vector<std::string>;
+
+class ProcessFile : public ::testing::Test {
+ protected:
+  std::string Encrypt(const std::string& name, const std::string& plain) {
+    const std::string path = dir / name;
+    WriteFile(path, Xor(plain));
+    return path;
+  }
+  void KeepEncryptedFiles(bool keep) { decrypter.GetPossibleOptions()[0]->SetEnabledStatus(keep); }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir;
+  RecordingLog log;
+  TDecrypterClass decrypter{log.Function(), kKey};
+};
+
+TEST_F(ProcessFile, DecryptsFilesOfEverySizeAcrossChunkBoundaries) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{10240},
+                                 std::size_t{10241}, (std::size_t{1} << 20) + 3, (std::size_t{3} << 20) + 5}) {
+    const std::string plain = Bytes(size, static_cast<unsigned>(size));
+    const std::string input = Encrypt("f.bin.zonk", plain);
+    log.lines.clear();
+    const TFileResult result = decrypter.ProcessFile(input);
+    EXPECT_EQ(result.outcome, TFileOutcome::Decrypted) << size;
+    EXPECT_EQ(result.bytes, size);
+    EXPECT_EQ(ReadFile(dir / "f.bin"), plain) << size;
+    EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, "Decrypted file: " + dir / "f.bin",
+                                "Status: Successfully processed!", ""}));
+    EXPECT_TRUE(Exists(input));
+  }
+}
+
+TEST_F(ProcessFile, ReencryptingTheOutputGivesBackTheInput) {
+  const std::string input = Encrypt("doc.txt.zonk", Bytes(50000));
+  decrypter.ProcessFile(input);
+  EXPECT_EQ(Xor(ReadFile(dir / "doc.txt")), ReadFile(input));
+}
+
+TEST_F(ProcessFile, WithTheOptionOffTheEncryptedFileGoesAfterSuccess) {
+  KeepEncryptedFiles(false);
+  const std::string input = Encrypt("empty.zonk", "");
+  const TFileResult result = decrypter.ProcessFile(input);
+  EXPECT_EQ(result.outcome, TFileOutcome::DecryptedAndDeleted);
+  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, "Decrypted file: " + dir / "empty",
+                              "Deleted encrypted file: " + input, "Status: Successfully processed!", ""}));
+  EXPECT_FALSE(Exists(input));
+  EXPECT_EQ(ReadFile(dir / "empty"), "");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"empty"}));
+}
+
+TEST_F(ProcessFile, ReplacesAnExistingOutputAndALinkInsteadOfWritingThroughIt) {
+  const std::string plain = Bytes(3000);
+  const std::string input = Encrypt("a.txt.zonk", plain);
+  WriteFile(dir / "a.txt", std::string(100000, 'x'));
+  decrypter.ProcessFile(input);
+  EXPECT_EQ(ReadFile(dir / "a.txt"), plain);
+
+  const std::string victim = dir / "victim";
+  WriteFile(victim, "keep me");
+  ASSERT_EQ(::symlink(victim.c_str(), (dir / "b.txt").c_str()), 0);
+  const std::string linked = Encrypt("b.txt.zonk", plain);
+  decrypter.ProcessFile(linked);
+  EXPECT_EQ(ReadFile(victim), "keep me");
+  EXPECT_EQ(std::filesystem::is_symlink(dir / "b.txt"), false);
+  EXPECT_EQ(ReadFile(dir / "b.txt"), plain);
+}
+
+TEST_F(ProcessFile, AnOutputThatCannotBeCreatedLeavesEverythingAsItWas) {
+  KeepEncryptedFiles(false);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& output)> prepare;
+  };
+  const Case cases[] = {
+      {"folder", [](const std::string& output) { MakeDirs(output + "/inside"); }},
+      {"readonly",
+       [](const std::string& output) {
+         WriteFile(output, "old");
+         ::chmod(output.c_str(), 0444);
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string input = Encrypt(std::string(c.name) + ".zonk", Bytes(2048));
+    c.prepare(OutputNameFor(input));
+    log.lines.clear();
+    const TFileResult result = decrypter.ProcessFile(input);
+    EXPECT_EQ(result.outcome, TFileOutcome::OutputNotCreated) << c.name;
+    EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""})) << c.name;
+    EXPECT_EQ(ReadFile(input), Xor(Bytes(2048))) << c.name;
+  }
+  EXPECT_EQ(ReadFile(dir / "readonly"), "old");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "folder.zonk", "readonly", "readonly.zonk"}));
+}
+
+TEST_F(ProcessFile, AnOutputHeldOpenElsewhereIsNotReplaced) {
+  const std::string input = Encrypt("busy.txt.zonk", Bytes(2048));
+  WriteFile(dir / "busy.txt", "in use");
+  HeldOpenByChild holder(dir / "busy.txt", /*for_writing=*/true);
+  EXPECT_EQ(decrypter.ProcessFile(input).outcome, TFileOutcome::OutputNotCreated);
+  EXPECT_EQ(ReadFile(dir / "busy.txt"), "in use");
+}
+
+TEST_F(ProcessFile, ANameWithoutExtensionIsNeverOverwritten) {
+  const std::string input = dir / "noext";
+  WriteFile(input, "secret");
+  EXPECT_EQ(decrypter.ProcessFile(input).outcome, TFileOutcome::OutputNotCreated);
+  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""}));
+  EXPECT_EQ(ReadFile(input), "secret");
+}
+
+TEST_F(ProcessFile, AHardLinkToTheInputIsNotTakenAsOutput) {
+  const std::string input = Encrypt("same.zonk", Bytes(900));
+  ASSERT_EQ(::link(input.c_str(), (dir / "same").c_str()), 0);
+  EXPECT_EQ(decrypter.ProcessFile(input).outcome, TFileOutcome::OutputNotCreated);
+  EXPECT_EQ(ReadFile(input), Xor(Bytes(900)));
+}
+
+TEST_F(ProcessFile, AnInputThatCannotBeOpenedLogsNothing) {
+  const std::string busy = Encrypt("busy.zonk", Bytes(100));
+  {
+    HeldOpenByChild holder(busy, /*for_writing=*/false);
+    EXPECT_EQ(decrypter.ProcessFile(busy).outcome, TFileOutcome::NotOpened);
+  }
+  EXPECT_EQ(decrypter.ProcessFile(dir / "missing.zonk").outcome, TFileOutcome::NotOpened);
+  MakeDirs(dir / "folder.zonk");
+  EXPECT_EQ(decrypter.ProcessFile(dir / "folder.zonk").outcome, TFileOutcome::NotOpened);
+  ASSERT_EQ(::mkfifo((dir / "pipe.zonk").c_str(), 0600), 0);
+  EXPECT_EQ(decrypter.ProcessFile(dir / "pipe.zonk").outcome, TFileOutcome::NotOpened);
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_FALSE(Exists(dir / "busy"));
+}
+
+TEST_F(ProcessFile, ALinkIsRefusedWhenTheCallerSaysSo) {
+  const std::string target = Encrypt("real.zonk", Bytes(100));
+  ASSERT_EQ(::symlink(target.c_str(), (dir / "link.zonk").c_str()), 0);
+  EXPECT_EQ(decrypter.ProcessFile(dir / "link.zonk", TLinkPolicy::Refuse).outcome, TFileOutcome::NotOpened);
+  EXPECT_EQ(decrypter.ProcessFile(dir / "link.zonk", TLinkPolicy::Follow).outcome, TFileOutcome::Decrypted);
+}
+
+TEST_F(ProcessFile, TheOutputGetsThePermissionsOfTheEncryptedFile) {
+  const std::string input = Encrypt("private.zonk", Bytes(100));
+  ::chmod(input.c_str(), 0600);
+  decrypter.ProcessFile(input);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "private").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(ProcessFile, ThePermissionOptionIsReadForEveryFile) {
+  const std::string first = Encrypt("one.zonk", "1");
+  decrypter.ProcessFile(first);
+  EXPECT_TRUE(Exists(first));
+  KeepEncryptedFiles(false);
+  const std::string second = Encrypt("two.zonk", "2");
+  decrypter.ProcessFile(second);
+  EXPECT_FALSE(Exists(second));
+}
+
+TEST_F(ProcessFile, AFailingLogFunctionEndsTheFileButNothingEscapes) {
+  int calls = 0;
+  TDecrypterClass failing(
+      [&](const std::string& line) {
+        ++calls;
+        if (line.rfind("Decrypted file: ", 0) == 0) throw std::runtime_error("log full");
+      },
+      kKey);
+  const std::string input = Encrypt("x.zonk", Bytes(100));
+  EXPECT_NO_THROW(failing.ProcessFile(input));
+  EXPECT_EQ(calls, 3);  // encrypted, decrypted (throws), closing empty line
+  EXPECT_TRUE(Exists(input));
+  EXPECT_FALSE(Exists(dir / "x"));
+}
+
+// A full disk: a small tmpfs mounted for the test (needs root).
+class ProcessFileOnFullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0 || ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+      GTEST_SKIP() << "needs root to mount a small tmpfs";
+    }
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(dir.path().c_str(), MNT_DETACH);
+  }
+  TempDir dir;
+  bool mounted = false;
+};
+
+TEST_F(ProcessFileOnFullDisk, AFailedWriteLeavesNoOutputAndKeepsTheEncryptedFile) {
+  RecordingLog log;
+  TDecrypterClass decrypter(log.Function(), kKey);
+  decrypter.GetPossibleOptions()[0]->SetEnabledStatus(false);
+  const std::string input = dir / "big.bin.zonk";
+  const std::string encrypted = Xor(Bytes(150 * 1024));
+  WriteFile(input, encrypted);
+  WriteFile(dir / "big.bin", "previous output");
+
+  EXPECT_EQ(decrypter.ProcessFile(input).outcome, TFileOutcome::Failed);
+  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, "Decrypted file: " + dir / "big.bin",
+                              "File could not be processed properly. Skipping ...", ""}));
+  EXPECT_EQ(ReadFile(input), encrypted);
+  EXPECT_EQ(ReadFile(dir / "big.bin"), "previous output");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Shared test helpers: temporary folders, file contents, the family's transform, a log that
+// records its lines, and a file held open by another process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/decrypter_class.h"
+
+namespace testing_support {
+
+inline const TDecryptionKey kKey = {0x3A, 0x91, 0x00, 0xFF, 0x5C, 0x17, 0xE4, 0x68};
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string Bytes(std::size_t count, unsigned seed = 1);
+// The family's transform: XOR with the key repeated from offset 0 (its own inverse).
+std::string Xor(const std::string& data, const TDecryptionKey& key = kKey);
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);  // without following a last-component link
+void MakeDirs(const std::string& path);
+
+// Records log lines; optionally throws on a given line.
+struct RecordingLog {
+  std::vector<std::string> lines;
+  TLogFunction Function() {
+    return [this](const std::string& line) { lines.push_back(line); };
+  }
+};
+
+// A child process that keeps `path` open (for reading or writing) until destroyed.
+class HeldOpenByChild {
+ public:
+  HeldOpenByChild(const std::string& path, bool for_writing);
+  ~HeldOpenByChild();
+  HeldOpenByChild(const HeldOpenByChild&) = delete;
+  HeldOpenByChild& operator=(const HeldOpenByChild&) = delete;
+
+ private:
+  pid_t child_ = -1;
+};
+
+}  // namespace testing_support
