@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what building and testing need (Debian 12). Does nothing when all is there.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ python3 libgtest-dev libgmock-dev
+          qt6-base-dev qt6-base-dev-tools libgl-dev
+          xvfb xauth xdotool x11-utils)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
