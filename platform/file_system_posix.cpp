@@ -214,7 +214,8 @@ std::optional<ReplacementFile> ReplacementFile::Create(const Path& target, const
   struct stat st {};
   if (model != nullptr && ::fstat(model->Native(), &st) == 0) {
     mode = st.st_mode & 0777;
-    if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    const bool other_owner = st.st_uid != ::geteuid() || st.st_gid != ::getegid();
+    if (other_owner && ::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
       // Root stays the owner: the mode set below still limits who may read the output.
     }
   }

@@ -160,13 +160,21 @@ TEST_F(ProcessFile, ALinkIsRefusedWhenTheCallerSaysSo) {
   EXPECT_EQ(decrypter.ProcessFile(dir / "link.zonk", TLinkPolicy::Follow).outcome, TFileOutcome::Decrypted);
 }
 
-TEST_F(ProcessFile, TheOutputGetsThePermissionsOfTheEncryptedFile) {
+TEST_F(ProcessFile, TheOutputGetsThePermissionsAndOwnerOfTheEncryptedFile) {
   const std::string input = Encrypt("private.zonk", Bytes(100));
   ::chmod(input.c_str(), 0600);
   decrypter.ProcessFile(input);
   struct stat st {};
   ASSERT_EQ(::stat((dir / "private").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  if (::geteuid() != 0) return;  // only root may hand a file to another owner
+  const std::string foreign = Encrypt("foreign.zonk", Bytes(100));
+  ASSERT_EQ(::chown(foreign.c_str(), 1234, 4321), 0);
+  decrypter.ProcessFile(foreign);
+  ASSERT_EQ(::stat((dir / "foreign").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 4321u);
 }
 
 TEST_F(ProcessFile, ThePermissionOptionIsReadForEveryFile) {
