@@ -37,21 +37,25 @@ def main() -> int:
     def say(line=""):
         out_lines.append(line)
 
-    say(f"{'row':<34} {'candidate':>12} {'baseline':>12} {'ratio':>7} {'target':>8}  result")
+    say(f"{'row':<36} {'candidate':>12} {'baseline':>12} {'ratio':>7} {'target':>8}  result")
     say("-" * 88)
     with open(os.path.join(results, "rows.tsv")) as f:
         rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
     for row_id, title, cand_text, base_text, target, nbytes in rows:
         t = load_times(results, row_id)
         if not t["candidate"] or not t["baseline"]:
-            say(f"{title:<34} (no measurements)")
+            say(f"{title:<36} (no measurements)")
             continue
         mc = statistics.median(t["candidate"])
         mb = statistics.median(t["baseline"])
         ratio = mc / mb
-        target = float(target)
-        verdict = "PASS" if ratio <= target else "MISS"
-        say(f"{title:<34} {fmt_s(mc):>12} {fmt_s(mb):>12} {ratio:7.2f} {'<= ' + format(target, 'g'):>8}  {verdict}")
+        if target == "-":
+            target, verdict, target_text = None, "info", "-"
+        else:
+            target = float(target)
+            verdict = "PASS" if ratio <= target else "MISS"
+            target_text = "<= " + format(target, "g")
+        say(f"{title:<36} {fmt_s(mc):>12} {fmt_s(mb):>12} {ratio:7.2f} {target_text:>8}  {verdict}")
         entry = {
             "row": row_id, "title": title, "candidate": cand_text, "baseline": base_text,
             "runs_candidate": len(t["candidate"]), "runs_baseline": len(t["baseline"]),
@@ -60,13 +64,24 @@ def main() -> int:
             "max_candidate_s": max(t["candidate"]), "max_baseline_s": max(t["baseline"]),
             "time_ratio": ratio, "target_time_ratio": target, "verdict": verdict,
         }
+        # Spread of the ratio between rounds (each round: its own warm-up, both commands).
+        per_round = []
+        for path in sorted(glob.glob(os.path.join(results, f"{row_id}.round*.json"))):
+            with open(path) as f:
+                m = {r["command"]: statistics.median(r["times"]) for r in json.load(f)["results"]}
+            if "candidate" in m and "baseline" in m:
+                per_round.append(m["candidate"] / m["baseline"])
+        if per_round:
+            entry["round_ratios"] = per_round
+            say(f"{'':<36} ratio per round: " + " ".join(f"{x:.2f}" for x in per_round))
         nbytes = int(nbytes)
         if nbytes:
             mib = nbytes / (1 << 20)
             entry["throughput_candidate_mib_s"] = mib / mc
             entry["throughput_baseline_mib_s"] = mib / mb
             entry["throughput_ratio"] = mb / mc
-            say(f"{'':<34} {mib / mc:8.0f} MiB/s {mib / mb:6.0f} MiB/s  throughput ratio {mb / mc:.2f} (target >= {1 / target:.2f})")
+            goal = f" (target >= {1 / target:.2f})" if target else ""
+            say(f"{'':<36} {mib / mc:8.0f} MiB/s {mib / mb:6.0f} MiB/s  throughput ratio {mb / mc:.2f}{goal}")
         summary["rows"].append(entry)
 
     mem_path = os.path.join(results, "memory.tsv")
@@ -83,8 +98,8 @@ def main() -> int:
             # "About the same": within 10% (a size-dependent buffer would be ~64x larger).
             verdict = "PASS" if ratio <= 1.10 else "MISS"
             say()
-            say(f"{'peak memory (max RSS, median)':<34} {'16 MiB file':>12} {'1 GiB file':>12} {'ratio':>7} {'target':>8}  result")
-            say(f"{'':<34} {small:9.0f} KiB {big:9.0f} KiB {ratio:7.2f} {'<= 1.1':>8}  {verdict}")
+            say(f"{'peak memory (max RSS, median)':<36} {'16 MiB file':>12} {'1 GiB file':>12} {'ratio':>7} {'target':>8}  result")
+            say(f"{'':<36} {small:9.0f} KiB {big:9.0f} KiB {ratio:7.2f} {'<= 1.1':>8}  {verdict}")
             summary["memory"] = {"max_rss_kib_16mib": mem["16MiB"], "max_rss_kib_1gib": mem["1GiB"],
                                  "median_16mib_kib": small, "median_1gib_kib": big,
                                  "ratio": ratio, "verdict": verdict}

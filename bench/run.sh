@@ -6,7 +6,7 @@
 # One-time setup on a fresh Debian 12 machine (not done by this script):
 #   apt-get install -y hyperfine time cmake ninja-build g++ python3
 #
-# Environment knobs: QD_BENCH_KEY (default 0123456789ABCDEF), QD_BENCH_ROUNDS (3),
+# Environment knobs: QD_BENCH_KEY (default 0123456789ABCDEF), QD_BENCH_ROUNDS (5),
 # QD_BENCH_RUNS (3 timed runs per command per round), QD_BENCH_WARMUP (2 per command per round).
 set -euo pipefail
 
@@ -14,7 +14,7 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(dirname "$HERE")
 DATA=$(realpath -m "${1:-/tmp/quorvale-bench}")
 KEY=${QD_BENCH_KEY:-0123456789ABCDEF}
-ROUNDS=${QD_BENCH_ROUNDS:-3}
+ROUNDS=${QD_BENCH_ROUNDS:-5}
 RUNS=${QD_BENCH_RUNS:-3}
 WARMUP=${QD_BENCH_WARMUP:-2}
 BUILD=$ROOT/build-bench
@@ -102,6 +102,14 @@ row() {
 row big "1 GiB file" 1.25 "$BIG_BYTES" shell \
   "$BIN --key $KEY $BIG > /dev/null" "rm -f $DATA/big/big.bin; sync" \
   "cat $BIG > $DATA/big/out" "rm -f $DATA/big/out; sync" \
+  "rm -f $DATA/big/big.bin $DATA/big/out"
+
+# 1b. Reference only (no target): the same 1 GiB through plain read(2)/write(2) with 1 MiB
+#     buffers, as the engine does. cat uses copy_file_range(2), an in-kernel copy that no
+#     program transforming the bytes in user space can use; this row shows the distance.
+row bigdd "1 GiB, decrypt vs dd bs=1M (info)" - "$BIG_BYTES" shell \
+  "$BIN --key $KEY $BIG > /dev/null" "rm -f $DATA/big/big.bin; sync" \
+  "dd if=$BIG of=$DATA/big/out bs=1M status=none" "rm -f $DATA/big/out; sync" \
   "rm -f $DATA/big/big.bin $DATA/big/out"
 
 # 2. Walk of ~100,000 entries without a single .zonk file.
