@@ -1,0 +1,35 @@
+// decrypt_Quorvale: the windowed program. Sets up the application, creates the one main window
+// (whose creation runs the start-up sequence and may end the process: no key 1, terms declined
+// 0) and runs the event loop until the window is closed, then ends with exit code 0. The
+// command line is read by the window's start-up, never here.
+#include <QApplication>
+#include <QIcon>
+#include <string>
+#include <vector>
+
+#include "ui/about_texts.h"
+#include "ui/application_title.h"
+#include "ui/decrypter_form.h"
+#include "ui/dialog_notice.h"
+#include "ui/drive_list.h"
+#include "ui/qt_dialogs.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
+  SetApplicationTitle(window_texts::kCaptionTemplate);
+
+  TQtDialogs dialogs;
+  TDialogNotice notice(dialogs);
+  TFormEnvironment environment;
+  environment.arguments.assign(argv, argv + argc);
+  environment.dialogs = &dialogs;
+  environment.notice = &notice;
+  environment.driveRoots = ListDriveRoots;
+  environment.versionSource = BuildVersionInfo;
+
+  TDecrypterForm form(std::move(environment));
+  form.show();
+  QApplication::exec();
+  return 0;
+}

@@ -1,0 +1,218 @@
+#include "ui/decrypter_form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+#include "ui/about_texts.h"
+#include "ui/anchors.h"
+#include "ui/check_list_box.h"
+#include "ui/qt_main_thread.h"
+#include "ui/tab_control.h"
+#include "ui/transparent_link_label.h"
+
+TDecrypterForm* DecrypterForm = nullptr;
+
+namespace {
+constexpr QSize kDesignClientSize(587, 410);
+constexpr QSize kDesignDisplayArea(562, 272);
+}  // namespace
+
+TDecrypterForm::TGlobalReference::TGlobalReference(TDecrypterForm* owner) : form(owner) { DecrypterForm = owner; }
+TDecrypterForm::TGlobalReference::~TGlobalReference() {
+  if (DecrypterForm == form) DecrypterForm = nullptr;
+}
+
+TDecrypterForm::THandOverInstallation::THandOverInstallation() : handOver(std::make_unique<TQtMainThreadHandOver>()) {
+  InstallMainThreadHandOver(handOver.get());
+}
+TDecrypterForm::THandOverInstallation::~THandOverInstallation() { InstallMainThreadHandOver(nullptr); }
+
+TDecrypterForm::TDecrypterForm(TFormEnvironment environment, QWidget* parent)
+    : QWidget(parent), globalReference_(this), environment_(std::move(environment)) {
+  setObjectName(QStringLiteral("DecrypterForm"));
+  setWindowTitle(window_texts::kCaptionTemplate);
+  QFont tahoma(QStringLiteral("Tahoma"));
+  tahoma.setPixelSize(11);
+  setFont(tahoma);
+  // The design sizes are client sizes; the smallest outer size of 600 x 444 is the design size
+  // plus the frame, which the window manager adds.
+  resize(kDesignClientSize);
+  setMinimumSize(kDesignClientSize);
+
+  BuildHeaderAndFooter();
+  BuildNavigation();
+  BuildStartPage();
+  BuildResultsPage();
+  BuildOptionsPage();
+  BuildAboutPage();
+
+  setTabOrder(tcNavigation, FolderList);
+  setTabOrder(FolderList, btnAdd);
+  setTabOrder(btnAdd, btnRemove);
+  setTabOrder(btnRemove, btnStart);
+  setTabOrder(btnStart, btnClear);
+  setTabOrder(btnClear, btnSave);
+  setTabOrder(btnSave, btnCopy);
+  setTabOrder(btnCopy, btnAbort);
+  setTabOrder(btnAbort, memLog);
+  setTabOrder(memLog, clbSettings);
+  setTabOrder(clbSettings, lblLicense);
+  setTabOrder(lblLicense, lblLink);
+
+  FormCreate();
+}
+
+TDecrypterForm::~TDecrypterForm() {
+  destroying_ = true;
+  if (running_) {
+    // Normally closing waits for the run; a window destroyed regardless stops the worker at its
+    // next abort point and keeps serving its main-thread blocks until it has finished.
+    abortRequest_.Set();
+    while (running_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
+void TDecrypterForm::BuildHeaderAndFooter() {
+  auto* anchors = new TAnchors(this, kDesignClientSize);
+
+  imgLeftBanner = new QLabel(this);
+  imgLeftBanner->setObjectName(QStringLiteral("imgLeftBanner"));
+  imgLeftBanner->setPixmap(QPixmap(QStringLiteral(":/images/banner.png")));
+  imgLeftBanner->setScaledContents(true);
+  anchors->Place(imgLeftBanner, {0, 0, 587, 84}, akLeft | akTop | akRight);
+
+  imgRightBanner = new QLabel(this);
+  imgRightBanner->setObjectName(QStringLiteral("imgRightBanner"));
+  imgRightBanner->setPixmap(QPixmap(QStringLiteral(":/images/logo.png")));
+  anchors->Place(imgRightBanner, {0, 0, 256, 84}, akLeftTop);
+
+  lblSubtitle = new QLabel(window_texts::kSubtitleTemplate, this);
+  lblSubtitle->setObjectName(QStringLiteral("lblSubtitle"));
+  lblSubtitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  QFont bold = font();
+  bold.setBold(true);
+  lblSubtitle->setFont(bold);
+  QPalette subtitleColours = lblSubtitle->palette();
+  subtitleColours.setColor(QPalette::WindowText, QColor(88, 103, 107));
+  lblSubtitle->setPalette(subtitleColours);
+  anchors->Place(lblSubtitle, {268, 66, 310, 13}, akTop | akRight);
+
+  lblCopyright = new QLabel(window_texts::kCopyright, this);
+  lblCopyright->setObjectName(QStringLiteral("lblCopyright"));
+  anchors->Place(lblCopyright, {8, 393, std::max(98, lblCopyright->sizeHint().width()), 13}, akLeft | akBottom);
+
+  lblLink = new TTransparentLinkLabel(this);
+  lblLink->setObjectName(QStringLiteral("lblLink"));
+  lblLink->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  lblLink->SetCaption(window_texts::kMakerLinkTemplate);
+  connect(lblLink, &TTransparentLinkLabel::LinkClick, this, &TDecrypterForm::HandleLinkClick);
+  anchors->Place(lblLink, {452, 393, 127, 17}, akRight | akBottom);
+}
+
+void TDecrypterForm::BuildNavigation() {
+  tcNavigation = new TTabControl(this);
+  tcNavigation->setObjectName(QStringLiteral("tcNavigation"));
+  for (const char* caption : {"Decrypter", "Results", "Options", "About"}) tcNavigation->AddTab(QString::fromLatin1(caption));
+  auto* anchors = new TAnchors(this, kDesignClientSize);
+  anchors->Place(tcNavigation, {9, 90, 570, 300}, akAll);
+  // The pages fill the display area; the area itself follows the tab control.
+  tcNavigation->DisplayArea()->resize(kDesignDisplayArea);
+  pageAnchors_ = new TAnchors(tcNavigation->DisplayArea(), kDesignDisplayArea);
+  connect(tcNavigation, &TTabControl::Change, this, &TDecrypterForm::tcNavigationChange);
+}
+
+QWidget* TDecrypterForm::NewPage() {
+  auto* page = new QWidget(tcNavigation->DisplayArea());
+  page->setAutoFillBackground(true);
+  QPalette colours = page->palette();
+  colours.setColor(QPalette::Window, colours.color(QPalette::Light));
+  page->setPalette(colours);
+  pageAnchors_->Place(page, {0, 0, kDesignDisplayArea.width(), kDesignDisplayArea.height()}, akAll);
+  page->hide();
+  return page;
+}
+
+QPushButton* TDecrypterForm::NewButton(QWidget* parent, const QString& caption, const char* name) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  // Enter activates the focused button; otherwise the window's default button (keyPressEvent).
+  button->setAutoDefault(true);
+  return button;
+}
+
+void TDecrypterForm::tcNavigationChange() {
+  for (QWidget* page : {panStart, panResults, panOptions, panAbout}) page->hide();
+  switch (tcNavigation->TabIndex()) {
+    case 0: panStart->show(); break;
+    case 1: panResults->show(); break;
+    case 2: panOptions->show(); break;
+    case 3: panAbout->show(); break;
+    default: break;
+  }
+}
+
+void TDecrypterForm::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && panStart->isVisible() && btnStart->isEnabled()) {
+    btnStart->click();
+    return;
+  }
+  if (key == Qt::Key_Escape && panResults->isVisible() && btnAbort->isEnabled()) {
+    btnAbort->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TDecrypterForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  if (const QScreen* display = screen()) {
+    QRect placed = frameGeometry();
+    placed.moveCenter(display->availableGeometry().center());
+    move(placed.topLeft());
+  }
+  btnStart->setFocus();
+}
+
+void TDecrypterForm::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    // The run goes on; the window closes once it has ended (FinishRun).
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void TDecrypterForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (acceptDrops() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TDecrypterForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (acceptDrops() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TDecrypterForm::dropEvent(QDropEvent* event) {
+  if (!acceptDrops() || !event->mimeData()->hasUrls()) {
+    event->ignore();
+    return;
+  }
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile());
+  }
+  event->acceptProposedAction();
+  WMDropFiles(paths);
+}

@@ -1,0 +1,171 @@
+// TDecrypterForm: the one main window. Header with banner and subtitle, the tab strip
+// tcNavigation over four pages (Decrypter, Results, Options, About), the footer, and the
+// handlers of every control. The constructor builds the controls at their design places
+// (client area 587 x 410) and then runs FormCreate, the start-up sequence, which may end the
+// process through the environment's notice (no key: 1; terms declined: 0).
+//
+// A run (btnStartClick) walks a copy of the object list on a worker thread; the worker reaches
+// the window only through main-thread blocks, which the GUI thread serves from its event loop,
+// so the window never blocks and stays usable. Closing the window during a run is deferred
+// until the run has ended.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/decrypter_class.h"
+#include "run/abort_request.h"
+#include "ui/dialogs.h"
+#include "ui/version_string.h"
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class TAnchors;
+class TCheckListBox;
+class TQtMainThreadHandOver;
+class TTabControl;
+class TTransparentLinkLabel;
+class TUserNotice;
+
+// What the window needs from its surroundings; the program passes the real ones, tests their
+// own answers.
+struct TFormEnvironment {
+  std::vector<std::string> arguments;  // the command line, program path first
+  TDialogs* dialogs = nullptr;
+  TUserNotice* notice = nullptr;       // key boxes and the early exits
+  std::function<std::vector<std::string>()> driveRoots;  // the object list's first content
+  TVersionSource versionSource;
+};
+
+class TDecrypterForm final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TDecrypterForm(TFormEnvironment environment, QWidget* parent = nullptr);
+  ~TDecrypterForm() override;
+
+  // Components, in declaration order of the window definition.
+  TTabControl* tcNavigation = nullptr;
+  QLabel* lblCopyright = nullptr;
+  QWidget* panStart = nullptr;
+  QListWidget* FolderList = nullptr;
+  QPushButton* btnAdd = nullptr;
+  QPushButton* btnRemove = nullptr;
+  QPushButton* btnStart = nullptr;
+  QWidget* panResults = nullptr;
+  QPushButton* btnSave = nullptr;
+  QPushButton* btnCopy = nullptr;
+  QPushButton* btnAbort = nullptr;
+  QPlainTextEdit* memLog = nullptr;
+  QWidget* panOptions = nullptr;
+  QGroupBox* gbGeneralSettings = nullptr;
+  TCheckListBox* clbSettings = nullptr;
+  QWidget* panAbout = nullptr;
+  QLabel* lblDecrypterName = nullptr;
+  TTransparentLinkLabel* lblLicense = nullptr;
+  TSaveDialogSettings open;
+  QLabel* imgLeftBanner = nullptr;
+  QLabel* lblSubtitle = nullptr;
+  QLabel* lblStatus = nullptr;
+  QLabel* imgRightBanner = nullptr;
+  TTransparentLinkLabel* lblLink = nullptr;
+  QPushButton* btnClear = nullptr;
+
+  // Handlers.
+  void btnAddClick();
+  void btnRemoveClick();
+  void FolderListKeyDown(int Key, Qt::KeyboardModifiers Shift);
+  void FormCreate();
+  void btnCopyClick();
+  void tcNavigationChange();
+  void btnSaveClick();
+  void HandleLinkClick(QObject* Sender, const QString& Link);
+  void clbSettingsClickCheck();
+  void btnStartClick();
+  void btnAbortClick();
+  void FolderListClick();
+  void btnClearClick();
+  // The drop handler: adds the accepted paths in the order given.
+  void WMDropFiles(const QStringList& paths);
+
+  // The log sink's work: appends one line to memLog.
+  void AppendLogLine(const QString& line);
+  // The log as lines (UTF-8), in the order added.
+  const std::vector<std::string>& LogLines() const { return logLines_; }
+  bool IsRunning() const { return running_; }
+  TDecrypterClass* GetDecrypter() const { return Decrypter.get(); }
+
+ signals:
+  // After a run has ended and the window is unlocked.
+  void RunFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // Keeps the global DecrypterForm pointing at this window for exactly its lifetime, also when
+  // the constructor ends early.
+  struct TGlobalReference {
+    explicit TGlobalReference(TDecrypterForm* form);
+    ~TGlobalReference();
+    TDecrypterForm* form;
+  };
+
+  void BuildHeaderAndFooter();
+  void BuildNavigation();
+  void BuildStartPage();
+  void BuildResultsPage();
+  void BuildOptionsPage();
+  void BuildAboutPage();
+  QWidget* NewPage();
+  QPushButton* NewButton(QWidget* parent, const QString& caption, const char* name);
+
+  void ApplyCountRule();
+  void SetStatusText(const std::string& folder);
+  void FinishRun();
+
+  // Installs the Qt hand-over for main-thread blocks for the window's lifetime.
+  struct THandOverInstallation {
+    THandOverInstallation();
+    ~THandOverInstallation();
+    std::unique_ptr<TQtMainThreadHandOver> handOver;
+  };
+
+  TGlobalReference globalReference_;
+  TFormEnvironment environment_;
+  THandOverInstallation handOverInstallation_;
+  std::unique_ptr<TDecrypterClass> Decrypter;
+  std::vector<std::string> logLines_;
+  TAnchors* pageAnchors_ = nullptr;
+
+  TAbortRequest abortRequest_;
+  std::thread worker_;
+  std::exception_ptr workerFailure_;
+  bool running_ = false;
+  bool closeRequested_ = false;
+  bool destroying_ = false;
+  bool shownOnce_ = false;
+};
+
+// The one main window; set as soon as its construction begins.
+extern TDecrypterForm* DecrypterForm;
+
+// The log sink handed to the decrypter: appends the line to memLog of DecrypterForm. Runs on
+// the GUI thread only (the engine calls it inside main-thread blocks).
+void AddLogLine(const std::string& Output);

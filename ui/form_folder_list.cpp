@@ -1,0 +1,112 @@
+// The Decrypter page: the object list FolderList and the buttons that edit it. Two rules tie the
+// buttons to the list: btnStart is enabled exactly when the list has an entry (applied by Add,
+// Remove and drops, not by Clear), and btnRemove follows the selection.
+#include <QEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "platform/file_system.h"
+#include "ui/about_texts.h"
+#include "ui/anchors.h"
+#include "ui/decrypter_form.h"
+
+namespace {
+
+class TKeyDownFilter final : public QObject {
+ public:
+  TKeyDownFilter(QObject* parent, std::function<bool(QKeyEvent*)> onKey) : QObject(parent), onKey_(std::move(onKey)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && onKey_(static_cast<QKeyEvent*>(event))) return true;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<bool(QKeyEvent*)> onKey_;
+};
+
+int SelectedIndex(const QListWidget* list) {
+  const QListWidgetItem* current = list->currentItem();
+  return current != nullptr && current->isSelected() ? list->row(current) : -1;
+}
+
+}  // namespace
+
+void TDecrypterForm::BuildStartPage() {
+  panStart = NewPage();
+  panStart->setObjectName(QStringLiteral("panStart"));
+  auto* anchors = new TAnchors(panStart, {562, 272});
+
+  FolderList = new QListWidget(panStart);
+  FolderList->setObjectName(QStringLiteral("FolderList"));
+  FolderList->setSelectionMode(QAbstractItemView::SingleSelection);
+  FolderList->setSortingEnabled(false);
+  anchors->Place(FolderList, {8, 9, 546, 229}, akAll);
+  connect(FolderList, &QListWidget::itemSelectionChanged, this, &TDecrypterForm::FolderListClick);
+  FolderList->installEventFilter(new TKeyDownFilter(FolderList, [this](QKeyEvent* event) {
+    FolderListKeyDown(event->key(), event->modifiers());
+    return event->key() == Qt::Key_Delete;
+  }));
+
+  btnAdd = NewButton(panStart, QStringLiteral("Add folder"), "btnAdd");
+  anchors->Place(btnAdd, {9, 244, 121, 25}, akLeft | akBottom);
+  btnRemove = NewButton(panStart, QStringLiteral("Remove object(s)"), "btnRemove");
+  btnRemove->setEnabled(false);
+  anchors->Place(btnRemove, {135, 244, 121, 25}, akLeft | akBottom);
+  btnClear = NewButton(panStart, QStringLiteral("Clear object(s)"), "btnClear");
+  anchors->Place(btnClear, {262, 244, 121, 25}, akLeft | akBottom);
+  btnStart = NewButton(panStart, QStringLiteral("Decrypt"), "btnStart");
+  anchors->Place(btnStart, {434, 244, 121, 25}, akRight | akBottom);
+
+  connect(btnAdd, &QPushButton::clicked, this, &TDecrypterForm::btnAddClick);
+  connect(btnRemove, &QPushButton::clicked, this, &TDecrypterForm::btnRemoveClick);
+  connect(btnClear, &QPushButton::clicked, this, &TDecrypterForm::btnClearClick);
+  connect(btnStart, &QPushButton::clicked, this, &TDecrypterForm::btnStartClick);
+  panStart->show();
+}
+
+void TDecrypterForm::ApplyCountRule() { btnStart->setEnabled(FolderList->count() > 0); }
+
+void TDecrypterForm::btnAddClick() {
+  const std::optional<QString> folder = environment_.dialogs->PickFolder(this, window_texts::kFolderPickerTitle);
+  if (folder) FolderList->addItem(*folder);
+  ApplyCountRule();
+}
+
+void TDecrypterForm::btnRemoveClick() {
+  const int selected = SelectedIndex(FolderList);
+  if (selected >= 0) {
+    // The toolkit would move the selection to a neighbour; here nothing is selected afterwards.
+    const QSignalBlocker quiet(FolderList);
+    delete FolderList->takeItem(selected);
+    FolderList->clearSelection();
+    FolderList->setCurrentItem(nullptr);
+  }
+  btnRemove->setEnabled(false);
+  ApplyCountRule();
+}
+
+void TDecrypterForm::btnClearClick() {
+  // Clear leaves both buttons as they were, whatever the list held.
+  const QSignalBlocker quiet(FolderList);
+  FolderList->clear();
+}
+
+void TDecrypterForm::FolderListClick() { btnRemove->setEnabled(SelectedIndex(FolderList) >= 0); }
+
+void TDecrypterForm::FolderListKeyDown(int Key, Qt::KeyboardModifiers /*Shift*/) {
+  // Delete acts as Remove with any modifier, also while btnRemove is disabled.
+  if (Key == Qt::Key_Delete) btnRemoveClick();
+}
+
+void TDecrypterForm::WMDropFiles(const QStringList& paths) {
+  for (const QString& path : paths) {
+    const std::string native = QFile::encodeName(path).toStdString();
+    const bool encryptedFile = platform::FileExists(native) && TDecrypterClass::FileMatchesCriteria(native);
+    if (encryptedFile || platform::DirectoryExists(native)) FolderList->addItem(path);
+  }
+  ApplyCountRule();
+}

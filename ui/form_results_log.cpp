@@ -1,0 +1,74 @@
+// The Results page: the log memLog, its two ways out (Save log, Copy log to clipboard), the
+// Abort button and the status line of a run. Lines are only ever appended.
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "run/log_file.h"
+#include "ui/about_texts.h"
+#include "ui/anchors.h"
+#include "ui/application_title.h"
+#include "ui/decrypter_form.h"
+
+void AddLogLine(const std::string& Output) {
+  if (DecrypterForm != nullptr) DecrypterForm->AppendLogLine(QString::fromStdString(Output));
+}
+
+void TDecrypterForm::BuildResultsPage() {
+  panResults = NewPage();
+  panResults->setObjectName(QStringLiteral("panResults"));
+  auto* anchors = new TAnchors(panResults, {562, 272});
+
+  memLog = new QPlainTextEdit(panResults);
+  memLog->setObjectName(QStringLiteral("memLog"));
+  memLog->setReadOnly(true);
+  memLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  memLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memLog->setUndoRedoEnabled(false);
+  anchors->Place(memLog, {8, 8, 546, 229}, akAll);
+
+  btnSave = NewButton(panResults, QStringLiteral("Save log"), "btnSave");
+  anchors->Place(btnSave, {8, 244, 121, 25}, akLeft | akBottom);
+  btnCopy = NewButton(panResults, QStringLiteral("Copy log to clipboard"), "btnCopy");
+  anchors->Place(btnCopy, {136, 244, 121, 25}, akLeft | akBottom);
+  btnAbort = NewButton(panResults, QStringLiteral("Abort"), "btnAbort");
+  btnAbort->setEnabled(false);
+  anchors->Place(btnAbort, {434, 244, 121, 25}, akRight | akBottom);
+
+  lblStatus = new QLabel(panResults);
+  lblStatus->setObjectName(QStringLiteral("lblStatus"));
+  lblStatus->hide();
+  anchors->Place(lblStatus, {8, 249, 416, 13}, akLeft | akRight | akBottom);
+
+  open.title = window_texts::kSaveDialogTitle;
+  open.filters = QStringList{QStringLiteral("Log files (*.txt)"), QStringLiteral("All files (*.*)")};
+  open.defaultExtension = QStringLiteral("txt");
+
+  connect(btnSave, &QPushButton::clicked, this, &TDecrypterForm::btnSaveClick);
+  connect(btnCopy, &QPushButton::clicked, this, &TDecrypterForm::btnCopyClick);
+  connect(btnAbort, &QPushButton::clicked, this, &TDecrypterForm::btnAbortClick);
+}
+
+void TDecrypterForm::AppendLogLine(const QString& line) {
+  logLines_.push_back(line.toStdString());
+  memLog->appendPlainText(line);
+}
+
+void TDecrypterForm::btnCopyClick() {
+  QString text;
+  for (const std::string& line : logLines_) text += QString::fromStdString(line) + QStringLiteral("\r\n");
+  QGuiApplication::clipboard()->setText(text);
+}
+
+void TDecrypterForm::btnSaveClick() {
+  const std::optional<QString> path = environment_.dialogs->AskSaveFileName(this, open);
+  if (!path) return;
+  std::string error;
+  if (!SaveLogFile(QFile::encodeName(*path).toStdString(), logLines_, error)) {
+    environment_.dialogs->ShowMessage(this, GetApplicationTitle(), QString::fromStdString(error), TBoxIcon::Error);
+  }
+}

@@ -1,0 +1,114 @@
+// The run controller: Decrypt locks everything that could change what the worker reads, shows
+// the Results page and starts the worker on its own thread; the worker's completion notice
+// unlocks the window. The GUI thread never waits for the worker (it serves the worker's
+// main-thread blocks from its event loop), so nothing can deadlock; the only join happens once
+// the worker has posted its last notice and holds no block.
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QMetaObject>
+#include <QPushButton>
+
+#include "run/decryption_run.h"
+#include "ui/application_title.h"
+#include "ui/check_list_box.h"
+#include "ui/decrypter_form.h"
+#include "ui/status_path.h"
+#include "ui/tab_control.h"
+
+void TDecrypterForm::btnStartClick() {
+  if (running_) return;
+
+  // Lock the window, in this order.
+  btnSave->hide();
+  btnCopy->hide();
+  lblStatus->show();
+  btnClear->setEnabled(false);
+  btnStart->setEnabled(false);
+  btnAbort->setEnabled(true);
+  abortRequest_.Clear();
+  btnAdd->setEnabled(false);
+  btnRemove->setEnabled(false);
+  FolderList->setEnabled(false);
+  clbSettings->setEnabled(false);
+  setAcceptDrops(false);
+
+  // Setting the index from code does not switch the page by itself.
+  tcNavigation->SetTabIndex(1);
+  tcNavigationChange();
+
+  std::vector<std::string> objects;
+  objects.reserve(static_cast<std::size_t>(FolderList->count()));
+  for (int row = 0; row < FolderList->count(); ++row) objects.push_back(QFile::encodeName(FolderList->item(row)->text()).toStdString());
+
+  TRunHooks hooks;
+  hooks.FolderEntered = [this](const std::string& folder) { SetStatusText(folder); };
+  // No event pass: the GUI thread runs its own event loop throughout the run, so a handled
+  // Abort click is already in effect at the worker's next abort point.
+  hooks.FinishLog = AddLogLine;
+
+  running_ = true;
+  workerFailure_ = nullptr;
+  worker_ = std::thread([this, objects = std::move(objects), hooks = std::move(hooks)]() mutable {
+    std::exception_ptr failure;
+    try {
+      TDecryptionRun run(*Decrypter, abortRequest_, std::move(hooks));
+      run.DecryptObjects(objects);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // Handed over with the notice, so the GUI thread reads it only after the worker is done.
+    QMetaObject::invokeMethod(this, [this, failure] {
+      workerFailure_ = failure;
+      FinishRun();
+    }, Qt::QueuedConnection);
+  });
+}
+
+void TDecrypterForm::btnAbortClick() {
+  abortRequest_.Set();
+  btnAbort->setEnabled(false);
+}
+
+void TDecrypterForm::SetStatusText(const std::string& folder) {
+  const QFontMetrics metrics(lblStatus->font());
+  lblStatus->setText(ShortenStatusPath(
+      QFile::decodeName(folder.c_str()), [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+      lblStatus->width()));
+}
+
+void TDecrypterForm::FinishRun() {
+  // The worker has posted its last notice and only has to return.
+  worker_.join();
+  running_ = false;
+  if (destroying_) return;
+
+  // Unlock the window, in this order.
+  btnSave->show();
+  btnCopy->show();
+  lblStatus->hide();
+  btnAbort->setEnabled(false);
+  btnStart->setEnabled(true);
+  FolderList->setEnabled(true);
+  clbSettings->setEnabled(true);
+  btnAdd->setEnabled(true);
+  btnClear->setEnabled(true);
+  const QListWidgetItem* current = FolderList->currentItem();
+  btnRemove->setEnabled(current != nullptr && current->isSelected());
+  setAcceptDrops(true);
+
+  emit RunFinished();
+  if (workerFailure_) {
+    QString message = QStringLiteral("The decryption run ended with an error.");
+    try {
+      std::rethrow_exception(workerFailure_);
+    } catch (const std::exception& failure) {
+      message = QString::fromStdString(failure.what());
+    } catch (...) {
+    }
+    workerFailure_ = nullptr;
+    environment_.dialogs->ShowMessage(this, GetApplicationTitle(), message, TBoxIcon::Error);
+  }
+  if (closeRequested_) close();
+}
