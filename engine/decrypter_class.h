@@ -75,7 +75,7 @@ class TDecrypterClass {
   void DetermineDecryptionKey(const std::vector<std::string>& arguments, TUserNotice& notice);
   void Log(const std::string& text) const;
   static bool IsFileEncrypted(platform::File& input);
-  bool DecryptStream(platform::File& input, platform::File& output, std::uint64_t& bytes) const;
+  bool DecryptStream(platform::File& input, platform::File& output, std::uint64_t size, std::uint64_t& bytes) const;
   static bool FindActiveInfection(std::string& folder);
   static bool CleanActiveInfection(const std::string& folder);
 

@@ -40,6 +40,13 @@ void TDecrypterClass::DecryptBuffer(std::uint8_t* buffer, std::size_t count, std
   std::uint64_t word;
   std::memcpy(&word, key, sizeof word);
   std::size_t i = 0;
+  // Four words per step: the compiler turns this into vector instructions.
+  for (; i + 32 <= count; i += 32) {
+    std::uint64_t block[4];
+    std::memcpy(block, buffer + i, sizeof block);
+    for (std::uint64_t& part : block) part ^= word;
+    std::memcpy(buffer + i, block, sizeof block);
+  }
   for (; i + 8 <= count; i += 8) {
     std::uint64_t block;
     std::memcpy(&block, buffer + i, sizeof block);
@@ -54,14 +61,13 @@ bool TDecrypterClass::IsFileEncrypted(platform::File& /*input*/) {
   return true;
 }
 
-bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& output, std::uint64_t& bytes) const {
-  if (!input.SeekToStart() || !output.SeekToStart()) return false;
-  const auto size = input.Size();
-  if (!size) return false;
+// Both files come freshly opened, so both stand at offset 0.
+bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& output, std::uint64_t size,
+                                    std::uint64_t& bytes) const {
   // A multiple of 8, so every chunk but a short read starts on a key boundary; offsets are
-  // carried across reads anyway.
+  // carried across reads anyway. Small files get a small buffer.
   const std::size_t chunk = std::clamp<std::size_t>(
-      static_cast<std::size_t>(std::min<std::uint64_t>(*size, kMaxChunk) + 7) / 8 * 8, 8, kMaxChunk);
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxChunk) + 7) / 8 * 8, 8, kMaxChunk);
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunk);
   std::uint64_t offset = 0;
   for (;;) {
@@ -80,7 +86,8 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
 TFileResult TDecrypterClass::ProcessFile(const std::string& Filename, TLinkPolicy links) {
   TFileResult result;
   try {
-    auto input = platform::OpenExclusiveForReading(Filename, links == TLinkPolicy::Follow);
+    platform::FileStatus status;
+    auto input = platform::OpenExclusiveForReading(Filename, links == TLinkPolicy::Follow, &status);
     if (!input) return result;
 
     Log(std::string(texts::kEncryptedFile) + Filename);
@@ -91,14 +98,13 @@ TFileResult TDecrypterClass::ProcessFile(const std::string& Filename, TLinkPolic
       result.outcome = TFileOutcome::OutputNotCreated;
       try {
         const std::string output_name = OutputNameFor(Filename);
-        const auto identity = input->Identity();
-        if (output_name != Filename && identity && OutputMayBeReplaced(output_name, *identity)) {
-          if (auto output = platform::ReplacementFile::Create(output_name, &*input)) {
+        if (output_name != Filename && OutputMayBeReplaced(output_name, status.identity)) {
+          if (auto output = platform::ReplacementFile::Create(output_name, &status)) {
             Log(std::string(texts::kDecryptedFile) + output_name);
             result.outcome = TFileOutcome::Failed;
             const bool keep = availableSettings[0]->IsEnabled();
             // The output must be on stable storage before the only other copy of the data goes.
-            const bool decrypted = DecryptStream(*input, output->Content(), result.bytes) &&
+            const bool decrypted = DecryptStream(*input, output->Content(), status.size, result.bytes) &&
                                    input->Close() && output->Commit(/*durable=*/!keep);
             if (decrypted) {
               result.outcome = TFileOutcome::Decrypted;

@@ -33,25 +33,20 @@ std::optional<TDecryptionKey> DeriveKeyFromPair(const std::string& first, const 
   }
   if (encrypted == nullptr) return std::nullopt;
 
-  auto e_file = platform::OpenExclusiveForReading(*encrypted);
+  platform::FileStatus e_status;
+  platform::FileStatus c_status;
+  auto e_file = platform::OpenExclusiveForReading(*encrypted, true, &e_status);
   if (!e_file) return std::nullopt;
-  auto c_file = platform::OpenExclusiveForReading(*counterpart);
+  auto c_file = platform::OpenExclusiveForReading(*counterpart, true, &c_status);
   if (!c_file) return std::nullopt;
   // Where the exclusive open cannot see our own first open (no lease support), the identity
   // still tells that the pair is one file.
-  const auto e_id = e_file->Identity();
-  const auto c_id = c_file->Identity();
-  if (!e_id || !c_id || *e_id == *c_id) return std::nullopt;
-
-  for (platform::File* file : {&*e_file, &*c_file}) {
-    const auto size = file->Size();
-    if (!size || *size < kKeySampleLength) return std::nullopt;
-  }
+  if (e_status.identity == c_status.identity) return std::nullopt;
+  if (e_status.size < kKeySampleLength || c_status.size < kKeySampleLength) return std::nullopt;
 
   std::array<std::uint8_t, kKeySampleLength> e{};
   std::array<std::uint8_t, kKeySampleLength> c{};
-  if (!e_file->SeekToStart() || !ReadSample(*e_file, e)) return std::nullopt;
-  if (!c_file->SeekToStart() || !ReadSample(*c_file, c)) return std::nullopt;
+  if (!ReadSample(*e_file, e) || !ReadSample(*c_file, c)) return std::nullopt;
 
   std::array<std::uint8_t, kKeySampleLength> k{};
   for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(e[i] ^ c[i]);

@@ -23,6 +23,15 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What one look at an open file tells.
+struct FileStatus {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  unsigned permissions = 0;  // rwx bits for owner, group and others
+  unsigned owner = 0;
+  unsigned group = 0;
+};
+
 // What a link-following or link-ignoring look at a path finds.
 enum class EntryKind { Missing, File, Directory, Link, Other };
 
@@ -42,11 +51,7 @@ class File {
   std::int64_t Read(void* buffer, std::size_t size);
   // Every byte or false (disk full, I/O error).
   bool WriteAll(const void* buffer, std::size_t size);
-  bool SeekToStart();
-  std::optional<std::uint64_t> Size() const;
-  std::optional<FileIdentity> Identity() const;
-  // Permission bits (rwx for owner, group and others).
-  std::optional<unsigned> Permissions() const;
+  std::optional<FileStatus> Status() const;
   // Contents and size reach stable storage.
   bool Sync();
   // Closes and reports whether the close itself succeeded (delayed write errors surface here).
@@ -57,10 +62,12 @@ class File {
   int fd_ = -1;
 };
 
-// Opens an existing regular file for reading with exclusive access. Missing, unreadable,
-// not a regular file, held open elsewhere: std::nullopt. With follow_links false a path whose
-// last component is a symbolic link is refused.
-std::optional<File> OpenExclusiveForReading(const Path& path, bool follow_links = true);
+// Opens an existing regular file for reading with exclusive access, positioned at its start.
+// Missing, unreadable, not a regular file, held open elsewhere: std::nullopt. With follow_links
+// false a path whose last component is a symbolic link is refused. `status`, when given,
+// receives the file's status as found at opening.
+std::optional<File> OpenExclusiveForReading(const Path& path, bool follow_links = true,
+                                            FileStatus* status = nullptr);
 
 // True when an open of `path` other than ours exists (probed and released at once). False when
 // nothing else holds it, or when the file system cannot tell (see the implementation notes).
@@ -84,10 +91,10 @@ bool SyncFolder(const Path& folder);
 // removes the temporary file.
 class ReplacementFile {
  public:
-  // Creates the temporary file with the permission bits of `model` (and, when the process may,
-  // its owner and group); without a model, with the default bits for new files.
-  // std::nullopt when the folder cannot take a new file.
-  static std::optional<ReplacementFile> Create(const Path& target, const File* model);
+  // Creates the temporary file, empty and positioned at its start, with the permission bits of
+  // `model` (and, when the process may, its owner and group); without a model, with the default
+  // bits for new files. std::nullopt when the folder cannot take a new file.
+  static std::optional<ReplacementFile> Create(const Path& target, const FileStatus* model);
   ~ReplacementFile();
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;

@@ -39,6 +39,12 @@ bool LeaseProbeSaysInUse(int fd) {
   return errno == EAGAIN || errno == EBUSY;
 }
 
+FileStatus StatusFrom(const struct stat& st) {
+  return FileStatus{{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
+                    static_cast<std::uint64_t>(st.st_size), static_cast<unsigned>(st.st_mode & 0777),
+                    static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid)};
+}
+
 EntryKind KindFromMode(mode_t mode) {
   if (S_ISREG(mode)) return EntryKind::File;
   if (S_ISDIR(mode)) return EntryKind::Directory;
@@ -105,24 +111,11 @@ bool File::WriteAll(const void* buffer, std::size_t size) {
   return true;
 }
 
-bool File::SeekToStart() { return ::lseek(fd_, 0, SEEK_SET) == 0; }
 
-std::optional<std::uint64_t> File::Size() const {
+std::optional<FileStatus> File::Status() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-std::optional<FileIdentity> File::Identity() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-std::optional<unsigned> File::Permissions() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return std::nullopt;
-  return static_cast<unsigned>(st.st_mode & 0777);
+  return StatusFrom(st);
 }
 
 bool File::Sync() { return ::fsync(fd_) == 0; }
@@ -133,8 +126,9 @@ bool File::Close() {
   return ::close(fd) == 0 || errno == EINTR;
 }
 
-std::optional<File> OpenExclusiveForReading(const Path& path, bool follow_links) {
+std::optional<File> OpenExclusiveForReading(const Path& path, bool follow_links, FileStatus* status) {
   // O_NONBLOCK: a FIFO or device must never stall the caller; such files are refused below.
+  // Reads of regular files ignore the flag, so it stays set.
   int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (!follow_links) flags |= O_NOFOLLOW;
   File file(::open(path.c_str(), flags));
@@ -142,9 +136,7 @@ std::optional<File> OpenExclusiveForReading(const Path& path, bool follow_links)
   struct stat st {};
   if (::fstat(file.Native(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (LeaseProbeSaysInUse(file.Native())) return std::nullopt;
-  const int status = ::fcntl(file.Native(), F_GETFL);
-  if (status == -1 || ::fcntl(file.Native(), F_SETFL, status & ~O_NONBLOCK) == -1) return std::nullopt;
-  ::posix_fadvise(file.Native(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (status != nullptr) *status = StatusFrom(st);
   return file;
 }
 
@@ -199,7 +191,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
 
 ReplacementFile::~ReplacementFile() { Discard(); }
 
-std::optional<ReplacementFile> ReplacementFile::Create(const Path& target, const File* model) {
+std::optional<ReplacementFile> ReplacementFile::Create(const Path& target, const FileStatus* model) {
   // A hidden name that carries no extension of the encrypted files, short enough for any name.
   constexpr std::size_t kMaxStem = 120;
   const Path folder = FolderOf(target);
@@ -210,15 +202,13 @@ std::optional<ReplacementFile> ReplacementFile::Create(const Path& target, const
   if (fd < 0) return std::nullopt;
   File file(fd);
 
-  mode_t mode = DefaultNewFileMode();
-  struct stat st {};
-  if (model != nullptr && ::fstat(model->Native(), &st) == 0) {
-    mode = st.st_mode & 0777;
-    const bool other_owner = st.st_uid != ::geteuid() || st.st_gid != ::getegid();
-    if (other_owner && ::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Root stays the owner: the mode set below still limits who may read the output.
-    }
+  static const uid_t our_user = ::geteuid();
+  static const gid_t our_group = ::getegid();
+  if (model != nullptr && our_user == 0 && (model->owner != our_user || model->group != our_group) &&
+      ::fchown(fd, model->owner, model->group) != 0) {
+    // Root stays the owner: the mode set below still limits who may read the output.
   }
+  const mode_t mode = model != nullptr ? static_cast<mode_t>(model->permissions) : DefaultNewFileMode();
   if (::fchmod(fd, mode) != 0) {
     ::unlink(name.c_str());
     return std::nullopt;
