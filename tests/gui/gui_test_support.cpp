@@ -1,0 +1,104 @@
+#include "tests/gui/gui_test_support.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QTest>
+#include <random>
+#include <stdexcept>
+
+void TScriptedDialogs::ShowMessage(QWidget* owner, const QString& caption, const QString& text, TBoxIcon icon) {
+  boxes.push_back({false, owner != nullptr, caption, text, icon});
+}
+
+bool TScriptedDialogs::AskYesNo(QWidget* owner, const QString& caption, const QString& text) {
+  boxes.push_back({true, owner != nullptr, caption, text, TBoxIcon::Question});
+  if (yesNoAnswers.empty()) return true;
+  const bool answer = yesNoAnswers.front();
+  yesNoAnswers.pop_front();
+  return answer;
+}
+
+std::optional<QString> TScriptedDialogs::PickFolder(QWidget* /*owner*/, const QString& title) {
+  pickerTitles.push_back(title);
+  if (folderAnswers.empty()) return std::nullopt;
+  const QString answer = folderAnswers.front();
+  folderAnswers.pop_front();
+  if (answer.isEmpty()) return std::nullopt;
+  return std::optional<QString>(std::in_place, answer);
+}
+
+std::optional<QString> TScriptedDialogs::AskSaveFileName(QWidget* /*owner*/, const TSaveDialogSettings& settings) {
+  saveDialogs.push_back(settings);
+  if (saveAnswers.empty()) return std::nullopt;
+  const QString answer = saveAnswers.front();
+  saveAnswers.pop_front();
+  if (answer.isEmpty()) return std::nullopt;
+  return std::optional<QString>(std::in_place, answer);
+}
+
+void TScriptedDialogs::OpenLink(QWidget* /*owner*/, const QString& link) { openedLinks.push_back(link); }
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string data(size, '\0');
+  for (char& byte : data) byte = static_cast<char>(generator() & 0xFFu);
+  return data;
+}
+
+std::string Xor(const std::string& data, const TDecryptionKey& key) {
+  std::string out = data;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ static_cast<char>(key[i % 8]));
+  return out;
+}
+
+void WriteFile(const QString& path, const std::string& content) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write " + path.toStdString());
+  file.write(content.data(), static_cast<qint64>(content.size()));
+}
+
+std::string ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+  return file.readAll().toStdString();
+}
+
+TFormFixture::TFormFixture() {
+  const std::string plain = RandomBytes(2048, 7);
+  WriteFile(Path("pair.bin"), plain);
+  WriteFile(Path("pair.bin.zonk"), Xor(plain, kTestKey));
+}
+
+TFormFixture::~TFormFixture() = default;
+
+QString TFormFixture::WriteEncrypted(const QString& name, const std::string& plain) const {
+  const QString path = Path(name + QStringLiteral(".zonk"));
+  WriteFile(path, Xor(plain, kTestKey));
+  return path;
+}
+
+std::vector<std::string> TFormFixture::PairArguments() const {
+  return {"decrypt_Quorvale", QFile::encodeName(Path("pair.bin.zonk")).toStdString(),
+          QFile::encodeName(Path("pair.bin")).toStdString()};
+}
+
+TDecrypterForm& TFormFixture::Create(std::vector<std::string> arguments) {
+  TFormEnvironment environment;
+  environment.arguments = std::move(arguments);
+  environment.dialogs = &dialogs;
+  environment.notice = &notice;
+  environment.driveRoots = [this] { return drives; };
+  environment.versionSource = version;
+  form = std::make_unique<TDecrypterForm>(std::move(environment));
+  return *form;
+}
+
+bool TFormFixture::WaitForRun(int timeoutMs) const {
+  return QTest::qWaitFor([this] { return !form->IsRunning(); }, timeoutMs);
+}
+
+QStringList TFormFixture::ListEntries() const {
+  QStringList entries;
+  for (int row = 0; row < form->FolderList->count(); ++row) entries.push_back(form->FolderList->item(row)->text());
+  return entries;
+}

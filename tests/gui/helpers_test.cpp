@@ -1,0 +1,118 @@
+// The window's pure helpers: version text, drive list, status-path shortening, templates,
+// anchoring.
+#include <gtest/gtest.h>
+
+#include "ui/anchors.h"
+#include "ui/drive_list.h"
+#include "ui/status_path.h"
+#include "ui/text_template.h"
+#include "ui/version_string.h"
+
+namespace {
+
+TEST(GetVersionString, HasTheThreeForms) {
+  struct TCase {
+    std::optional<TFileVersionInfo> info;
+    const char* expected;
+  };
+  const TCase cases[] = {
+      {TFileVersionInfo{1, 0, 0, 116, false}, "1.0.0.116"},
+      {TFileVersionInfo{2, 1, 0, 7, true}, "2.1.0.7 [Beta]"},
+      {TFileVersionInfo{65535, 0, 300, 0, false}, "65535.0.300.0"},
+      {std::nullopt, "Error when reading version info!"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(GetVersionString([&] { return c.info; }).toStdString(), c.expected);
+  }
+  EXPECT_EQ(GetVersionString(TVersionSource{}).toStdString(), "Error when reading version info!");
+}
+
+TEST(GetVersionString, ComesFromTheBuild) { EXPECT_EQ(GetVersionString().toStdString(), "1.0.0.116"); }
+
+TEST(ParseDriveRoots, KeepsDiskAndNetworkMountsOutermostFirst) {
+  struct TCase {
+    const char* name;
+    const char* table;
+    std::vector<std::string> expected;
+  };
+  const TCase cases[] = {
+      {"pseudo and in-memory left out",
+       "proc /proc proc rw 0 0\nsysfs /sys sysfs rw 0 0\ntmpfs /run tmpfs rw 0 0\n/dev/sda1 / ext4 rw 0 0\n"
+       "devtmpfs /dev devtmpfs rw 0 0\n/dev/sr0 /media/cd iso9660 ro 0 0\n",
+       {"/"}},
+      {"nested under a listed one left out",
+       "/dev/sda1 / ext4 rw 0 0\n/dev/sda2 /home xfs rw 0 0\nserver:/export /mnt/nfs nfs4 rw 0 0\n", {"/"}},
+      {"sorted, duplicates once, prefix is not nesting",
+       "//srv/data /srv/data cifs rw 0 0\n/dev/sdb1 /data btrfs rw 0 0\n/dev/sdc1 /data2 ext4 rw 0 0\n"
+       "/dev/sdb1 /data btrfs rw 0 0\n/dev/sdb2 /data/inner ext4 rw 0 0\n",
+       {"/data", "/data2", "/srv/data"}},
+      {"escaped space in the mount point", "/dev/sdd1 /media/My\\040Disk vfat rw 0 0\n", {"/media/My Disk"}},
+      {"no disk at all", "proc /proc proc rw 0 0\n\nbroken line\n", {}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ParseDriveRoots(c.table), c.expected) << c.name;
+}
+
+TEST(ShortenStatusPath, CutsOuterFoldersKeepingRootAndInnermost) {
+  // One unit per character makes the widths easy to read.
+  const TTextWidth width = [](const QString& text) { return static_cast<int>(text.size()); };
+  struct TCase {
+    const char* folder;
+    int maxWidth;
+    const char* expected;
+  };
+  const TCase cases[] = {
+      {"/home/user/Documents/Old/", 100, "/home/user/Documents/Old/"},
+      {"/home/user/Documents/Old/", 25, "/home/user/Documents/Old/"},
+      {"/home/user/Documents/Old/", 24, "/.../user/Documents/Old/"},
+      {"/home/user/Documents/Old/", 19, "/.../Documents/Old/"},
+      {"/home/user/Documents/Old/", 18, "/.../Old/"},
+      {"/home/user/Documents/Old/", 8, ".../Old/"},
+      {"/home/user/Documents/VeryLongName/", 10, "...ngName/"},
+  };
+  for (const TCase& c : cases) {
+    const QString shortened = ShortenStatusPath(QString::fromUtf8(c.folder), width, c.maxWidth);
+    EXPECT_EQ(shortened.toStdString(), c.expected) << c.folder << " in " << c.maxWidth;
+    EXPECT_LE(width(shortened), c.maxWidth);
+  }
+}
+
+TEST(ReplaceAllTokens, ReplacesEveryOccurrenceOnceWithoutRescanning) {
+  struct TCase {
+    const char* text;
+    const char* token;
+    const char* value;
+    const char* expected;
+  };
+  const TCase cases[] = {
+      {"a%x%b%x%", "%x%", "Q", "aQbQ"},
+      {"no token", "%x%", "Q", "no token"},
+      {"%X% stays", "%x%", "Q", "%X% stays"},
+      {"%x%", "%x%", "%x%%x%", "%x%%x%"},
+      {"<BR><BR>", "<BR>", "\r\n", "\r\n\r\n"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(ReplaceAllTokens(QString::fromUtf8(c.text), QString::fromUtf8(c.token), QString::fromUtf8(c.value)).toStdString(),
+              c.expected);
+  }
+}
+
+TEST(TAnchors, FollowsTheAnchoredEdges) {
+  const QSize design(562, 272);
+  const QSize larger(662, 322);  // 100 wider, 50 higher
+  struct TCase {
+    unsigned anchors;
+    QRect expected;
+  };
+  const QRect start(434, 244, 121, 25);
+  const TCase cases[] = {
+      {akLeftTop, {434, 244, 121, 25}},
+      {akRight | akBottom, {534, 294, 121, 25}},
+      {akLeft | akBottom, {434, 294, 121, 25}},
+      {akAll, {434, 244, 221, 75}},
+      {akLeft | akRight | akBottom, {434, 294, 221, 25}},
+      {0, {484, 269, 121, 25}},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(TAnchors::Follow(start, c.anchors, design, larger), c.expected) << c.anchors;
+}
+
+}  // namespace
