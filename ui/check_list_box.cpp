@@ -48,6 +48,12 @@ void TCheckListBox::AsUserInput(Handle&& handle) {
 }
 
 void TCheckListBox::mousePressEvent(QMouseEvent* event) {
+  // A press in an item's check box selects the item first, as a press on its text does, so the
+  // toggled item is always the selected one.
+  if (event->button() == Qt::LeftButton) {
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    if (pressed.isValid()) setCurrentIndex(pressed);
+  }
   AsUserInput([&] { QListWidget::mousePressEvent(event); });
 }
 void TCheckListBox::mouseReleaseEvent(QMouseEvent* event) {

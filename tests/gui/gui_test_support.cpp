@@ -1,7 +1,10 @@
 #include "tests/gui/gui_test_support.h"
 
 #include <QFile>
+#include <QDropEvent>
 #include <QListWidget>
+#include <QMimeData>
+#include <QUrl>
 #include <QTest>
 #include <random>
 #include <stdexcept>
@@ -61,6 +64,17 @@ std::string ReadFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return "<missing>";
   return file.readAll().toStdString();
+}
+
+void DropPaths(QWidget& target, const QStringList& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls.push_back(QUrl::fromLocalFile(path));
+  data.setUrls(urls);
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  // Delivered as the window's own drop handling delivers it; sendEvent would ask the drag
+  // manager for a drag that a test does not have.
+  static_cast<QObject&>(target).event(&drop);
 }
 
 TFormFixture::TFormFixture() {

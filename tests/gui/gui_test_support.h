@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <deque>
+#include <ostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@
 #include "ui/decrypter_form.h"
 #include "ui/dialog_notice.h"
 #include "ui/dialogs.h"
+
+// Readable test failures for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 struct TProcessEnded {
   int exitCode;
@@ -59,6 +63,9 @@ std::string RandomBytes(std::size_t size, unsigned seed);
 std::string Xor(const std::string& data, const TDecryptionKey& key);
 void WriteFile(const QString& path, const std::string& content);
 std::string ReadFile(const QString& path);
+
+// Drops local paths onto `target` as one gesture.
+void DropPaths(QWidget& target, const QStringList& paths);
 
 class TFormFixture {
  public:
