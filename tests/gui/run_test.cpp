@@ -1,1 +1,234 @@
+// Decryption runs from the window: the worker thread, the locked and unlocked window, Abort,
+// two runs, closing and destroying the window during a run.
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "tests/gui/gui_test_support.h"
+#include "ui/check_list_box.h"
+#include "ui/tab_control.h"
+#include "ui/transparent_link_label.h"
+
+namespace {
+
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixture.drives = {};
+    fixture.Create().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.form.get()));
+    fixture.dialogs.boxes.clear();
+    QObject::connect(Form().memLog, &QPlainTextEdit::textChanged, Form().memLog, [this] {
+      if (onLine && !Form().LogLines().empty()) onLine(QString::fromStdString(Form().LogLines().back()));
+    });
+  }
+  TDecrypterForm& Form() { return *fixture.form; }
+  void List(const QStringList& entries) {
+    Form().btnClearClick();
+    for (const QString& entry : entries) Form().FolderList->addItem(entry);
+  }
+  // A folder tree with three encrypted files, a plain file and a folder that bears the extension.
+  QString MakeTree() {
+    const QString root = fixture.Path("tree");
+    QDir().mkpath(root + "/sub");
+    QDir().mkpath(root + "/box.zonk");
+    for (const char* name : {"tree/a", "tree/sub/c", "tree/z", "tree/box.zonk/d"}) {
+      fixture.WriteEncrypted(QString::fromLatin1(name), Plain(name));
+    }
+    WriteFile(root + "/notes.txt", "plain");
+    return root;
+  }
+  static std::string Plain(const char* name) { return RandomBytes(3000, static_cast<unsigned>(std::hash<std::string>{}(name))); }
+  bool Run_() {
+    Form().btnStart->click();
+    return fixture.WaitForRun();
+  }
+  // Called on the GUI thread with each line as it reaches the log, while the worker waits.
+  std::function<void(const QString&)> onLine;
+  TFormFixture fixture;
+};
+
+TEST_F(Run, LocksTheWindowDecryptsTheListAndUnlocks) {
+  const QString single = fixture.WriteEncrypted(QStringLiteral("single"), Plain("single"));
+  const QString tree = MakeTree();
+  List({single, tree});
+  Form().FolderList->setCurrentRow(1);  // a selection survives the run
+
+  bool checked = false;
+  onLine = [&](const QString&) {
+    if (checked) return;
+    checked = true;
+    EXPECT_TRUE(Form().IsRunning());
+    EXPECT_TRUE(Form().btnSave->isHidden());
+    EXPECT_TRUE(Form().btnCopy->isHidden());
+    EXPECT_TRUE(Form().lblStatus->isVisible());
+    EXPECT_TRUE(Form().btnAbort->isEnabled());
+    for (QWidget* locked : std::initializer_list<QWidget*>{Form().btnStart, Form().btnAdd, Form().btnRemove, Form().btnClear,
+                                                           Form().FolderList, Form().clbSettings}) {
+      EXPECT_FALSE(locked->isEnabled()) << locked->objectName().toStdString();
+    }
+    EXPECT_FALSE(Form().acceptDrops());
+    EXPECT_EQ(Form().tcNavigation->TabIndex(), 1);
+    EXPECT_TRUE(Form().panResults->isVisible());
+  };
+  ASSERT_TRUE(Run_());
+  EXPECT_TRUE(checked);
+
+  const auto& lines = Form().LogLines();
+  ASSERT_EQ(lines.size(), 5u * 4u + 1u);  // five encrypted files
+  EXPECT_EQ(lines[0], "Encrypted file: " + QFile::encodeName(single).toStdString());
+  EXPECT_EQ(lines[1], "Decrypted file: " + QFile::encodeName(fixture.Path("single")).toStdString());
+  EXPECT_EQ(lines[2], "Status: Successfully processed!");
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines.back(), "Finished!");
+  for (const char* name : {"single", "tree/a", "tree/sub/c", "tree/z", "tree/box.zonk/d"}) {
+    EXPECT_EQ(ReadFile(fixture.Path(name)), Plain(name)) << name;
+  }
+  EXPECT_TRUE(QFileInfo(fixture.Path("tree/box.zonk")).isDir());
+  EXPECT_EQ(ReadFile(fixture.Path("tree/notes.txt")), "plain");
+  EXPECT_TRUE(QFile::exists(single));  // "Keep encrypted files" is on
+
+  EXPECT_FALSE(Form().btnSave->isHidden());
+  EXPECT_FALSE(Form().btnCopy->isHidden());
+  EXPECT_TRUE(Form().lblStatus->isHidden());
+  EXPECT_TRUE(Form().lblStatus->text().endsWith(QLatin1Char('/')));
+  EXPECT_FALSE(Form().btnAbort->isEnabled());
+  for (QWidget* unlocked : std::initializer_list<QWidget*>{Form().btnStart, Form().btnAdd, Form().btnRemove, Form().btnClear,
+                                                           Form().FolderList, Form().clbSettings}) {
+    EXPECT_TRUE(unlocked->isEnabled()) << unlocked->objectName().toStdString();
+  }
+  EXPECT_TRUE(Form().acceptDrops());
+  EXPECT_TRUE(Form().panResults->isVisible());
+}
+
+TEST_F(Run, EnterOnAnEmptyListRunsAndLogsOnlyFinished) {
+  List({});
+  Form().FolderList->setFocus();
+  QTest::keyClick(Form().FolderList, Qt::Key_Return);
+  ASSERT_TRUE(fixture.WaitForRun());
+  EXPECT_EQ(Form().LogLines(), std::vector<std::string>{"Finished!"});
+  EXPECT_TRUE(Form().btnStart->isEnabled());
+  EXPECT_FALSE(Form().btnRemove->isEnabled());
+}
+
+TEST_F(Run, TwoRunsAppendAndTheSecondStartsWithTheOldStatus) {
+  const QString tree = MakeTree();
+  List({tree});
+  ASSERT_TRUE(Run_());
+  const std::vector<std::string> first = Form().LogLines();
+  const QString status = Form().lblStatus->text();
+  ASSERT_FALSE(status.isEmpty());
+
+  Form().btnStart->click();
+  EXPECT_TRUE(Form().lblStatus->isVisible());
+  EXPECT_EQ(Form().lblStatus->text(), status);
+  ASSERT_TRUE(fixture.WaitForRun());
+
+  std::vector<std::string> both = first;
+  both.insert(both.end(), first.begin(), first.end());
+  EXPECT_EQ(Form().LogLines(), both);  // same tree, same order, files decrypted again
+}
+
+enum class TAbortWay { Click, Escape };
+class AbortRun : public Run, public ::testing::WithParamInterface<TAbortWay> {};
+
+TEST_P(AbortRun, DuringALargeFileFinishesItAndStartsNoOther) {
+  const QString big = fixture.WriteEncrypted(QStringLiteral("big"), RandomBytes(8u << 20, 5));
+  const QString tree = MakeTree();
+  List({big, tree});
+
+  onLine = [&](const QString& line) {
+    if (!line.startsWith(QStringLiteral("Decrypted file: ")) || !line.endsWith(QStringLiteral("/big"))) return;
+    // The worker waits for this line before it decrypts the large file's content.
+    if (GetParam() == TAbortWay::Click) QTest::mouseClick(Form().btnAbort, Qt::LeftButton);
+    else QTest::keyClick(&Form(), Qt::Key_Escape);
+    EXPECT_FALSE(Form().btnAbort->isEnabled());
+    Form().lblLink->setFocus();
+    QTest::keyClick(Form().lblLink, Qt::Key_Tab);
+    QTest::keyClick(Form().lblLink, Qt::Key_Return);
+    EXPECT_EQ(fixture.dialogs.openedLinks.size(), 1u);  // links open at once during a run
+  };
+  ASSERT_TRUE(Run_());
+
+  const std::vector<std::string> expected = {"Encrypted file: " + QFile::encodeName(big).toStdString(),
+                                             "Decrypted file: " + QFile::encodeName(fixture.Path("big")).toStdString(),
+                                             "Status: Successfully processed!", "", "Finished!"};
+  EXPECT_EQ(Form().LogLines(), expected);
+  EXPECT_EQ(ReadFile(fixture.Path("big")).size(), 8u << 20);
+  EXPECT_FALSE(QFile::exists(fixture.Path("tree/a")));
+  EXPECT_FALSE(Form().btnAbort->isEnabled());
+  EXPECT_TRUE(Form().btnStart->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByButtonAndByEscape, AbortRun, ::testing::Values(TAbortWay::Click, TAbortWay::Escape));
+
+TEST_F(Run, DuringARunDropsAddNothingAndTabsStayUsable) {
+  const QString big = fixture.WriteEncrypted(QStringLiteral("big"), RandomBytes(4u << 20, 6));
+  const QString other = fixture.Path("other");
+  QDir().mkpath(other);
+  List({big});
+  bool done = false;
+  onLine = [&](const QString&) {
+    if (done) return;
+    done = true;
+    DropPaths(Form(), {other});
+    EXPECT_EQ(Form().FolderList->count(), 1);
+    QTabBar* bar = Form().tcNavigation->Bar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    EXPECT_TRUE(Form().panOptions->isVisible());
+    EXPECT_FALSE(Form().clbSettings->isEnabled());
+  };
+  ASSERT_TRUE(Run_());
+  EXPECT_EQ(Form().tcNavigation->TabIndex(), 2);
+  EXPECT_TRUE(Form().panOptions->isVisible());
+  DropPaths(Form(), {other});
+  EXPECT_EQ(Form().FolderList->count(), 2);
+}
+
+TEST_F(Run, SwitchedOffKeepEncryptedFilesDeletesThemInTheNextRun) {
+  const QString tree = MakeTree();
+  List({tree});
+  fixture.dialogs.yesNoAnswers = {true};
+  Form().clbSettings->setCurrentRow(0);
+  Form().clbSettings->setFocus();
+  QTest::keyClick(Form().clbSettings, Qt::Key_Space);
+  ASSERT_FALSE(Form().GetDecrypter()->GetPossibleOptions()[0]->IsEnabled());
+  ASSERT_TRUE(Run_());
+  for (const char* name : {"tree/a", "tree/sub/c", "tree/z"}) {
+    EXPECT_EQ(ReadFile(fixture.Path(name)), Plain(name));
+    EXPECT_FALSE(QFile::exists(fixture.Path(name) + ".zonk")) << name;
+  }
+}
+
+TEST_F(Run, ClosingDuringARunWaitsForItsEnd) {
+  const QString big = fixture.WriteEncrypted(QStringLiteral("big"), RandomBytes(4u << 20, 8));
+  List({big, MakeTree()});
+  bool closedEarly = true;
+  onLine = [&](const QString&) {
+    if (!closedEarly) return;
+    closedEarly = Form().close();
+    EXPECT_TRUE(Form().isVisible());
+  };
+  Form().btnStart->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Form().isVisible(); }, 30000));
+  EXPECT_FALSE(closedEarly);
+  EXPECT_FALSE(Form().IsRunning());
+  EXPECT_EQ(Form().LogLines().back(), "Finished!");
+  EXPECT_EQ(ReadFile(fixture.Path("tree/z")), Plain("tree/z"));
+}
+
+TEST_F(Run, DestroyingTheWindowDuringARunDoesNotHang) {
+  List({fixture.WriteEncrypted(QStringLiteral("big"), RandomBytes(4u << 20, 9)), MakeTree()});
+  Form().btnStart->click();
+  fixture.form.reset();
+  EXPECT_EQ(DecrypterForm, nullptr);
+}
+
+}  // namespace
