@@ -1,0 +1,128 @@
+#!/bin/sh
+# End to end, out of process: starts the real windowed program under Xvfb as a person would,
+# answers its boxes with xdotool and checks the exit codes (no pair: 1; terms declined: 0;
+# window closed: 0) and one full run from the window over a demo tree.
+# Usage: end_to_end.sh PROGRAM CLOSE-HELPER. Exit code 77 (skipped) without xvfb-run or xdotool.
+set -u
+program=$1
+closer=$2
+
+if [ -z "${QD_E2E_INSIDE_XVFB:-}" ]; then
+  for tool in xvfb-run xdotool xauth; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  QD_E2E_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Waits up to 20 s for a window whose title matches $1; prints its id.
+wait_window() {
+  i=0
+  while [ $i -lt 200 ]; do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+    i=$((i + 1))
+  done
+  return 1
+}
+
+# Focuses the window $1 and presses the key $2.
+press() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  sleep 0.2
+  xdotool key "$2"
+}
+
+# Clicks at client position ($2, $3) of window $1.
+click_at() {
+  xdotool mousemove --window "$1" "$2" "$3"
+  sleep 0.1
+  xdotool click 1
+}
+
+# Waits for process $1 and checks its exit code against $2.
+expect_exit() {
+  wait "$1"
+  code=$?
+  [ "$code" -eq "$2" ] || fail "$3: exit code $code, expected $2"
+}
+
+# A pair and a demo tree, encrypted with the key 0102030405060708.
+python3 - "$work" <<'PY' || { echo "python3 is needed to build the demo files"; exit 1; }
+import os, random, sys
+work = sys.argv[1]
+key = bytes(range(1, 9))
+def encrypt(data): return bytes(b ^ key[i % 8] for i, b in enumerate(data))
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    open(path, 'wb').write(data)
+random.seed(3)
+for name in ['pair/photo.jpg', 'demo/report.pdf', 'demo/sub/letter.doc', 'demo/sub/deeper/table.xls']:
+    plain = bytes(random.getrandbits(8) for _ in range(5000))
+    write(os.path.join(work, 'expected', name), plain)
+    write(os.path.join(work, name + '.zonk'), encrypt(plain))
+write(os.path.join(work, 'pair/photo.jpg'), open(os.path.join(work, 'expected/pair/photo.jpg'), 'rb').read())
+PY
+
+echo "1. no pair: the no-key box, exit code 1, no window"
+"$program" &
+pid=$!
+if box=$(wait_window "^No key found$"); then
+  xdotool search --name "^Tervane Decrypter for" >/dev/null 2>&1 && fail "a window was shown without a key"
+  press "$box" Return
+else
+  fail "no 'No key found' box"; kill "$pid"
+fi
+expect_exit "$pid" 1 "no pair"
+
+echo "2. terms declined: key box, terms question, exit code 0, no window"
+"$program" "$work/pair/photo.jpg.zonk" "$work/pair/photo.jpg" &
+pid=$!
+if box=$(wait_window "^Decryption key found$"); then press "$box" Return; else fail "no key box"; fi
+if box=$(wait_window "^Terms of use$"); then press "$box" Escape; else fail "no terms question"; fi
+expect_exit "$pid" 0 "terms declined"
+
+echo "3. terms accepted: a run over the demo tree from the window, then the window closed"
+"$program" "$work/pair/photo.jpg.zonk" "$work/pair/photo.jpg" &
+pid=$!
+if box=$(wait_window "^Decryption key found$"); then press "$box" Return; else fail "no key box"; fi
+if box=$(wait_window "^Terms of use$"); then press "$box" Return; else fail "no terms question"; fi
+if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
+  sleep 0.5
+  click_at "$window" 335 370   # Clear object(s): the drive list goes
+  click_at "$window" 82 370    # Add folder
+  if picker=$(wait_window "^Please select the folder your want to add:$"); then
+    sleep 0.5
+    xdotool type --delay 20 "$work/demo"
+    sleep 0.3
+    press "$picker" Return
+    sleep 0.5
+  else
+    fail "no folder picker"
+  fi
+  click_at "$window" 507 370   # Decrypt
+  i=0
+  while [ $i -lt 200 ]; do
+    [ -f "$work/demo/sub/deeper/table.xls" ] && [ -f "$work/demo/report.pdf" ] && [ -f "$work/demo/sub/letter.doc" ] && break
+    sleep 0.1
+    i=$((i + 1))
+  done
+  sleep 0.5
+  for name in demo/report.pdf demo/sub/letter.doc demo/sub/deeper/table.xls; do
+    cmp -s "$work/$name" "$work/expected/$name" || fail "$name was not decrypted"
+    [ -f "$work/$name.zonk" ] || fail "$name.zonk was deleted although it is kept by default"
+  done
+  "$closer" "$window" || fail "could not ask the window to close"
+else
+  fail "no main window"; kill "$pid"
+fi
+expect_exit "$pid" 0 "window closed"
+
+[ "$failures" -eq 0 ] && echo "PASS" && exit 0
+exit 1
