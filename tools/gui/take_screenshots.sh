@@ -1,0 +1,79 @@
+#!/bin/sh
+# Takes one screenshot of each page of the window under Xvfb: the real program started with a
+# key pair, a demo tree decrypted from the window, then the Decrypter, Results, Options and
+# About pages, saved as PNGs.
+# Needs xvfb-run, xdotool, ImageMagick (import) and python3.
+# Usage: tools/gui/take_screenshots.sh PROGRAM [OUTPUT-FOLDER]   (default docs/screenshots)
+set -eu
+program=$(realpath "$1")
+out=$(realpath -m "${2:-$(dirname "$0")/../../docs/screenshots}")
+mkdir -p "$out"
+
+if [ -z "${QD_SHOTS_INSIDE_XVFB:-}" ]; then
+  QD_SHOTS_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$program" "$out"
+fi
+unset QT_QPA_PLATFORM
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 - "$work" <<'PY'
+import os, random, sys
+work = sys.argv[1]
+key = bytes([0x3A, 0x91, 0x07, 0xC4, 0x5E, 0x12, 0xF0, 0x68])
+random.seed(11)
+for name in ['pair/holiday.jpg', 'Documents/report.pdf', 'Documents/Invoices/2026-03.pdf', 'Pictures/beach.png']:
+    plain = bytes(random.getrandbits(8) for _ in range(4000))
+    path = os.path.join(work, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    open(path + '.zonk', 'wb').write(bytes(b ^ key[i % 8] for i, b in enumerate(plain)))
+    if name.startswith('pair/'):
+        open(path, 'wb').write(plain)
+PY
+
+wait_window() {
+  i=0
+  while [ $i -lt 200 ]; do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1; i=$((i + 1))
+  done
+  echo "take_screenshots.sh: no window '$1'" >&2
+  return 1
+}
+press() { xdotool windowfocus --sync "$1" 2>/dev/null || true; sleep 0.2; xdotool key "$2"; }
+click_at() { xdotool mousemove --window "$1" "$2" "$3"; sleep 0.1; xdotool click 1; sleep 0.3; }
+add_folder() {
+  click_at "$window" 82 370
+  picker=$(wait_window "^Please select the folder your want to add:$")
+  sleep 0.5
+  xdotool type --delay 10 "$1"
+  sleep 0.3
+  press "$picker" Return
+  sleep 0.5
+}
+shot() { sleep 0.4; import -window "$window" "$out/$1.png"; echo "wrote $out/$1.png"; }
+
+"$program" "$work/pair/holiday.jpg.zonk" "$work/pair/holiday.jpg" &
+pid=$!
+press "$(wait_window '^Decryption key found$')" Return
+press "$(wait_window '^Terms of use$')" Return
+window=$(wait_window '^Tervane Decrypter for Quorvale$')
+sleep 0.5
+
+click_at "$window" 335 370   # Clear object(s)
+add_folder "$work/Documents"
+add_folder "$work/Pictures"
+shot decrypter
+
+click_at "$window" 507 370   # Decrypt: the Results page shows the run
+sleep 1.5
+shot results
+
+click_at "$window" 30 101    # the first tab, which takes the keyboard focus
+xdotool key Right Right
+shot options
+xdotool key Right
+shot about
+
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
