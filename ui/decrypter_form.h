@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <exception>
@@ -31,6 +32,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class TAnchors;
 class TCheckListBox;
 class TQtMainThreadHandOver;
@@ -109,6 +111,8 @@ class TDecrypterForm final : public QWidget {
  signals:
   // After a run has ended and the window is unlocked.
   void RunFinished();
+  // A line has reached the log (during a run: while the worker waits in its main-thread block).
+  void LogLineAdded(const QString& line);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -137,6 +141,8 @@ class TDecrypterForm final : public QWidget {
   QPushButton* NewButton(QWidget* parent, const QString& caption, const char* name);
 
   void ApplyCountRule();
+  // Shows the lines that reached the log since the memo's last refresh.
+  void ShowPendingLogLines();
   void SetStatusText(const std::string& folder);
   void FinishRun();
 
@@ -152,6 +158,8 @@ class TDecrypterForm final : public QWidget {
   THandOverInstallation handOverInstallation_;
   std::unique_ptr<TDecrypterClass> Decrypter;
   std::vector<std::string> logLines_;
+  QStringList memoPending_;
+  QTimer* memoRefresh_ = nullptr;
   TAnchors* pageAnchors_ = nullptr;
 
   TAbortRequest abortRequest_;

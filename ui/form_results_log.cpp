@@ -6,12 +6,17 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "run/log_file.h"
 #include "ui/about_texts.h"
 #include "ui/anchors.h"
 #include "ui/application_title.h"
 #include "ui/decrypter_form.h"
+
+namespace {
+constexpr int kMemoRefreshMs = 100;
+}  // namespace
 
 void AddLogLine(const std::string& Output) {
   if (DecrypterForm != nullptr) DecrypterForm->AppendLogLine(QString::fromStdString(Output));
@@ -44,6 +49,11 @@ void TDecrypterForm::BuildResultsPage() {
   lblStatus->hide();
   anchors->Place(lblStatus, {8, 249, 416, 13}, akLeft | akRight | akBottom);
 
+  memoRefresh_ = new QTimer(this);
+  memoRefresh_->setSingleShot(true);
+  memoRefresh_->setInterval(kMemoRefreshMs);
+  connect(memoRefresh_, &QTimer::timeout, this, &TDecrypterForm::ShowPendingLogLines);
+
   open.title = window_texts::kSaveDialogTitle;
   open.filters = QStringList{QStringLiteral("Log files (*.txt)"), QStringLiteral("All files (*.*)")};
   open.defaultExtension = QStringLiteral("txt");
@@ -55,7 +65,22 @@ void TDecrypterForm::BuildResultsPage() {
 
 void TDecrypterForm::AppendLogLine(const QString& line) {
   logLines_.push_back(line.toStdString());
-  memLog->appendPlainText(line);
+  emit LogLineAdded(line);
+  if (!running_) {
+    memLog->appendPlainText(line);
+    return;
+  }
+  // During a run the memo takes the new lines in batches, a few times a second at most: laying
+  // out every line on its own would cost more than decrypting the files.
+  memoPending_.push_back(line);
+  if (!memoRefresh_->isActive()) memoRefresh_->start();
+}
+
+void TDecrypterForm::ShowPendingLogLines() {
+  memoRefresh_->stop();
+  if (memoPending_.isEmpty()) return;
+  memLog->appendPlainText(memoPending_.join(QLatin1Char('\n')));
+  memoPending_.clear();
 }
 
 void TDecrypterForm::btnCopyClick() {

@@ -83,6 +83,7 @@ void TDecrypterForm::FinishRun() {
   worker_.join();
   running_ = false;
   if (destroying_) return;
+  ShowPendingLogLines();
 
   // Unlock the window, in this order.
   btnSave->show();

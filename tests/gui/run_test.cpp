@@ -25,8 +25,8 @@ class Run : public ::testing::Test {
     fixture.Create().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.form.get()));
     fixture.dialogs.boxes.clear();
-    QObject::connect(Form().memLog, &QPlainTextEdit::textChanged, Form().memLog, [this] {
-      if (onLine && !Form().LogLines().empty()) onLine(QString::fromStdString(Form().LogLines().back()));
+    QObject::connect(&Form(), &TDecrypterForm::LogLineAdded, &Form(), [this](const QString& line) {
+      if (onLine) onLine(line);
     });
   }
   TDecrypterForm& Form() { return *fixture.form; }
@@ -106,6 +106,11 @@ TEST_F(Run, LocksTheWindowDecryptsTheListAndUnlocks) {
   }
   EXPECT_TRUE(Form().acceptDrops());
   EXPECT_TRUE(Form().panResults->isVisible());
+
+  QString shown;
+  for (const std::string& line : lines) shown += QString::fromStdString(line) + QLatin1Char('\n');
+  shown.chop(1);
+  EXPECT_EQ(Form().memLog->toPlainText(), shown);
 }
 
 TEST_F(Run, EnterOnAnEmptyListRunsAndLogsOnlyFinished) {
