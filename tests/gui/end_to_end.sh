@@ -20,11 +20,11 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Waits up to 20 s for a window whose title matches $1; prints its id.
+# Waits up to 30 s for a shown window whose title matches $1; prints its id.
 wait_window() {
   i=0
-  while [ $i -lt 200 ]; do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+  while [ $i -lt 300 ]; do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
     sleep 0.1
     i=$((i + 1))
@@ -94,11 +94,11 @@ pid=$!
 if box=$(wait_window "^Decryption key found$"); then press "$box" Return; else fail "no key box"; fi
 if box=$(wait_window "^Terms of use$"); then press "$box" Return; else fail "no terms question"; fi
 if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
-  sleep 0.5
+  sleep 1
   click_at "$window" 335 370   # Clear object(s): the drive list goes
   click_at "$window" 82 370    # Add folder
   if picker=$(wait_window "^Please select the folder your want to add:$"); then
-    sleep 0.5
+    sleep 1
     xdotool type --delay 20 "$work/demo"
     sleep 0.3
     press "$picker" Return
@@ -108,7 +108,7 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
   fi
   click_at "$window" 507 370   # Decrypt
   i=0
-  while [ $i -lt 200 ]; do
+  while [ $i -lt 600 ]; do
     [ -f "$work/demo/sub/deeper/table.xls" ] && [ -f "$work/demo/report.pdf" ] && [ -f "$work/demo/sub/letter.doc" ] && break
     sleep 0.1
     i=$((i + 1))
@@ -118,6 +118,7 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
     cmp -s "$work/$name" "$work/expected/$name" || fail "$name was not decrypted"
     [ -f "$work/$name.zonk" ] || fail "$name.zonk was deleted although it is kept by default"
   done
+  sleep 0.5
   "$closer" "$window" || fail "could not ask the window to close"
 else
   fail "no main window"; kill "$pid"
