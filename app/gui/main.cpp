@@ -2,24 +2,25 @@
 // (whose creation runs the start-up sequence and may end the process: no key 1, terms declined
 // 0) and runs the event loop until the window is closed, then ends with exit code 0. The
 // command line is read by the window's start-up, never here.
-#include <QApplication>
 #include <QIcon>
 #include <string>
 #include <vector>
 
 #include "ui/about_texts.h"
 #include "ui/application_title.h"
+#include "ui/decrypter_application.h"
 #include "ui/decrypter_form.h"
 #include "ui/dialog_notice.h"
 #include "ui/drive_list.h"
 #include "ui/qt_dialogs.h"
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  TDecrypterApplication application(argc, argv);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
   SetApplicationTitle(window_texts::kCaptionTemplate);
 
   TQtDialogs dialogs;
+  application.SetDialogs(&dialogs);
   TDialogNotice notice(dialogs);
   TFormEnvironment environment;
   environment.arguments.assign(argv, argv + argc);

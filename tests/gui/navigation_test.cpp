@@ -6,9 +6,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <stdexcept>
 
 #include "tests/gui/gui_test_support.h"
 #include "ui/check_list_box.h"
+#include "ui/decrypter_application.h"
 #include "ui/tab_control.h"
 #include "ui/transparent_link_label.h"
 
@@ -120,6 +122,22 @@ TEST_F(Navigation, EveryLinkGoesToTheDesktopOpener) {
   EXPECT_TRUE(opened[1].startsWith(QStringLiteral("https://forum.")));
   EXPECT_TRUE(opened[2].startsWith(QStringLiteral("mailto:")));
   EXPECT_EQ(opened[3], opened[0]);
+}
+
+TEST_F(Navigation, AnErrorInAHandlerIsShownAndTheWindowGoesOn) {
+  auto* application = static_cast<TDecrypterApplication*>(QCoreApplication::instance());
+  application->SetDialogs(&fixture.dialogs);
+  fixture.dialogs.boxes.clear();
+  QObject::connect(Form().btnCopy, &QPushButton::clicked, [] { throw std::runtime_error("the clipboard is busy"); });
+  ClickTab(1);
+  QTest::mouseClick(Form().btnCopy, Qt::LeftButton);
+  application->SetDialogs(nullptr);
+
+  ASSERT_EQ(fixture.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fixture.dialogs.boxes[0].text.toStdString(), "the clipboard is busy");
+  EXPECT_EQ(fixture.dialogs.boxes[0].icon, TBoxIcon::Error);
+  ClickTab(2);
+  EXPECT_TRUE(Form().panOptions->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#include "ui/decrypter_application.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "ui/application_title.h"
+#include "ui/dialogs.h"
+
+TDecrypterApplication::TDecrypterApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TDecrypterApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    ShowError(QString::fromStdString(error.what()));
+  } catch (...) {
+    ShowError(QStringLiteral("An unknown error occurred."));
+  }
+  return false;
+}
+
+void TDecrypterApplication::ShowError(const QString& message) {
+  if (dialogs_ == nullptr) {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    return;
+  }
+  dialogs_->ShowMessage(activeWindow(), GetApplicationTitle(), message, TBoxIcon::Error);
+}
