@@ -15,6 +15,7 @@
 
 #include "ui/about_texts.h"
 #include "ui/anchors.h"
+#include "ui/banner_strip.h"
 #include "ui/check_list_box.h"
 #include "ui/qt_main_thread.h"
 #include "ui/tab_control.h"
@@ -85,10 +86,8 @@ TDecrypterForm::~TDecrypterForm() {
 void TDecrypterForm::BuildHeaderAndFooter() {
   auto* anchors = new TAnchors(this, kDesignClientSize);
 
-  imgLeftBanner = new QLabel(this);
+  imgLeftBanner = new TBannerStrip(QPixmap(QStringLiteral(":/images/banner.png")), this);
   imgLeftBanner->setObjectName(QStringLiteral("imgLeftBanner"));
-  imgLeftBanner->setPixmap(QPixmap(QStringLiteral(":/images/banner.png")));
-  imgLeftBanner->setScaledContents(true);
   anchors->Place(imgLeftBanner, {0, 0, 587, 84}, akLeft | akTop | akRight);
 
   imgRightBanner = new QLabel(this);
