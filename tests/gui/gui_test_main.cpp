@@ -12,7 +12,8 @@
 extern "C" const char* __tsan_default_suppressions() {
   return "race:libQt6Gui.so.6\n"
          "race:QRunnable::create\n"
-         "race:QThreadPoolPrivate::enqueueTask\n";
+         "race:QThreadPoolPrivate::enqueueTask\n"
+         "race:QWaitCondition::~QWaitCondition\n";
 }
 
 int main(int argc, char** argv) {
