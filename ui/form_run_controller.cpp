@@ -2,7 +2,7 @@
 // the Results page and starts the worker on its own thread; the worker's completion notice
 // unlocks the window. The GUI thread never waits for the worker (it serves the worker's
 // main-thread blocks from its event loop), so nothing can deadlock; the only join happens once
-// the worker has posted its last notice and holds no block.
+// the worker has left its last block and only has to return.
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 
+#include "engine/main_thread.h"
 #include "run/decryption_run.h"
 #include "ui/application_title.h"
 #include "ui/check_list_box.h"
@@ -58,11 +59,13 @@ void TDecrypterForm::btnStartClick() {
     } catch (...) {
       failure = std::current_exception();
     }
-    // Handed over with the notice, so the GUI thread reads it only after the worker is done.
-    QMetaObject::invokeMethod(this, [this, failure] {
+    // The completion notice is itself a main-thread block, so the failure reaches the GUI
+    // thread through the hand-over; FinishRun then runs from the event loop, after the worker
+    // has left the block and only has to return.
+    RunInMainThreadBlock([this, &failure] {
       workerFailure_ = failure;
-      FinishRun();
-    }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, &TDecrypterForm::FinishRun, Qt::QueuedConnection);
+    });
   });
 }
 
@@ -79,7 +82,7 @@ void TDecrypterForm::SetStatusText(const std::string& folder) {
 }
 
 void TDecrypterForm::FinishRun() {
-  // The worker has posted its last notice and only has to return.
+  // The worker has left its last main-thread block and only has to return.
   worker_.join();
   running_ = false;
   if (destroying_) return;

@@ -47,9 +47,16 @@ void TQtMainThreadHandOver::RunOnMainThreadAndWait(const std::function<void()>& 
   finished_.wait(lock, done);
 }
 
-void TQtMainThreadHandOver::PostServeRequest() { QCoreApplication::postEvent(this, new QEvent(kServeEvent)); }
+void TQtMainThreadHandOver::PostServeRequest() {
+  auto* request = new QEvent(kServeEvent);
+  // Publishes the request's memory to the GUI thread in a way the thread sanitizer can see;
+  // the toolkit's own queue locking is invisible to it.
+  posts_.fetch_add(1, std::memory_order_release);
+  QCoreApplication::postEvent(this, request);
+}
 
 bool TQtMainThreadHandOver::event(QEvent* event) {
+  posts_.load(std::memory_order_acquire);
   if (event->type() != kServeEvent) return QObject::event(event);
   Serve();
   return true;

@@ -38,5 +38,6 @@ class TQtMainThreadHandOver final : public QObject, public TMainThreadHandOver {
   std::atomic<bool> hasPending_{false};  // pending_ != nullptr, readable without the lock
   std::uint64_t submitted_ = 0;
   std::atomic<std::uint64_t> completed_{0};
+  std::atomic<std::uint64_t> posts_{0};
   int serving_ = 0;  // depth of Serve on the GUI thread (work may process events and nest)
 };

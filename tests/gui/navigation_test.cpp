@@ -128,9 +128,10 @@ TEST_F(Navigation, AnErrorInAHandlerIsShownAndTheWindowGoesOn) {
   auto* application = static_cast<TDecrypterApplication*>(QCoreApplication::instance());
   application->SetDialogs(&fixture.dialogs);
   fixture.dialogs.boxes.clear();
-  QObject::connect(Form().btnCopy, &QPushButton::clicked, [] { throw std::runtime_error("the clipboard is busy"); });
-  ClickTab(1);
-  QTest::mouseClick(Form().btnCopy, Qt::LeftButton);
+  // A handler run from the event loop (input events are not used: the toolkit does not expect
+  // an error to pass through its input handling and would leak the event).
+  QMetaObject::invokeMethod(&Form(), [] { throw std::runtime_error("the clipboard is busy"); }, Qt::QueuedConnection);
+  QCoreApplication::processEvents();
   application->SetDialogs(nullptr);
 
   ASSERT_EQ(fixture.dialogs.boxes.size(), 1u);
