@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ python3 libgtest-dev libgmock-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev
-          xvfb xauth xdotool x11-utils)
+          libx11-dev xvfb xauth xdotool x11-utils)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
