@@ -1,9 +1,7 @@
 // quorvale-decrypt: the command-line front end. Standard output carries the results log, one
 // log line per output line; key messages, progress and the summary go to standard error.
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -23,7 +21,6 @@
 
 namespace {
 
-constexpr int kExitNoKey = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNotAllDecrypted = 3;
 constexpr int kExitAborted = 130;
