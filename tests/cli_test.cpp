@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +178,34 @@ TEST_F(Cli, SigtermFinishesTheCurrentFileAndEndsWithCode130) {
   EXPECT_LT(started, 400u);
   EXPECT_EQ(started, static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '!')) - 1);
   EXPECT_EQ(run.out.find("could not be processed"), std::string::npos);
+}
+
+TEST_F(Cli, OnATerminalAProgressLineShowsFilesAndSpeedAndMakesWayForTheLog) {
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static char program[] = QD_CLI_PATH;
+    static char key_option[] = "--key";
+    std::string key_text = key;
+    std::string tree = dir / "tree";
+    char* argv[] = {program, key_option, key_text.data(), tree.data(), nullptr};
+    ::execv(program, argv);
+    ::_exit(127);
+  }
+  std::string screen;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<std::size_t>(got));
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto progress = screen.find(" files, ");
+  ASSERT_NE(progress, std::string::npos) << screen;
+  EXPECT_NE(screen.find(" MiB/s  ", progress), std::string::npos);
+  // With the log on the same terminal, the progress line is wiped before each log line.
+  EXPECT_NE(screen.find("\r\033[KEncrypted file: ", progress), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\nSummary: 2 decrypted"), std::string::npos) << screen;
 }
 
 }  // namespace
