@@ -101,11 +101,13 @@ class TDecrypterForm final : public QWidget {
   // The drop handler: adds the accepted paths in the order given.
   void WMDropFiles(const QStringList& paths);
 
-  // The log sink's work: appends one line to memLog.
-  void AppendLogLine(const QString& line);
-  // The log as lines (UTF-8), in the order added.
+  // The log sink's work: appends one line (the engine's bytes, kept as they are) to memLog.
+  void AppendLogLine(const std::string& line);
+  // The log as lines, in the order added.
   const std::vector<std::string>& LogLines() const { return logLines_; }
   bool IsRunning() const { return running_; }
+  // The index of the selected entry of FolderList, or -1 when none is selected.
+  int SelectedFolderIndex() const;
   TDecrypterClass* GetDecrypter() const { return Decrypter.get(); }
 
  signals:

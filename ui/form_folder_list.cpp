@@ -28,12 +28,12 @@ class TKeyDownFilter final : public QObject {
   std::function<bool(QKeyEvent*)> onKey_;
 };
 
-int SelectedIndex(const QListWidget* list) {
-  const QListWidgetItem* current = list->currentItem();
-  return current != nullptr && current->isSelected() ? list->row(current) : -1;
-}
-
 }  // namespace
+
+int TDecrypterForm::SelectedFolderIndex() const {
+  const QListWidgetItem* current = FolderList->currentItem();
+  return current != nullptr && current->isSelected() ? FolderList->row(current) : -1;
+}
 
 void TDecrypterForm::BuildStartPage() {
   panStart = NewPage();
@@ -77,7 +77,7 @@ void TDecrypterForm::btnAddClick() {
 }
 
 void TDecrypterForm::btnRemoveClick() {
-  const int selected = SelectedIndex(FolderList);
+  const int selected = SelectedFolderIndex();
   if (selected >= 0) {
     // The toolkit would move the selection to a neighbour; here nothing is selected afterwards.
     const QSignalBlocker quiet(FolderList);
@@ -95,7 +95,7 @@ void TDecrypterForm::btnClearClick() {
   FolderList->clear();
 }
 
-void TDecrypterForm::FolderListClick() { btnRemove->setEnabled(SelectedIndex(FolderList) >= 0); }
+void TDecrypterForm::FolderListClick() { btnRemove->setEnabled(SelectedFolderIndex() >= 0); }
 
 void TDecrypterForm::FolderListKeyDown(int Key, Qt::KeyboardModifiers /*Shift*/) {
   // Delete acts as Remove with any modifier, also while btnRemove is disabled.

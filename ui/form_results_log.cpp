@@ -19,7 +19,7 @@ constexpr int kMemoRefreshMs = 100;
 }  // namespace
 
 void AddLogLine(const std::string& Output) {
-  if (DecrypterForm != nullptr) DecrypterForm->AppendLogLine(QString::fromStdString(Output));
+  if (DecrypterForm != nullptr) DecrypterForm->AppendLogLine(Output);
 }
 
 void TDecrypterForm::BuildResultsPage() {
@@ -63,8 +63,9 @@ void TDecrypterForm::BuildResultsPage() {
   connect(btnAbort, &QPushButton::clicked, this, &TDecrypterForm::btnAbortClick);
 }
 
-void TDecrypterForm::AppendLogLine(const QString& line) {
-  logLines_.push_back(line.toStdString());
+void TDecrypterForm::AppendLogLine(const std::string& Output) {
+  logLines_.push_back(Output);
+  const QString line = QString::fromStdString(Output);
   emit LogLineAdded(line);
   if (!running_) {
     memLog->appendPlainText(line);

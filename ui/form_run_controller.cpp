@@ -98,8 +98,7 @@ void TDecrypterForm::FinishRun() {
   clbSettings->setEnabled(true);
   btnAdd->setEnabled(true);
   btnClear->setEnabled(true);
-  const QListWidgetItem* current = FolderList->currentItem();
-  btnRemove->setEnabled(current != nullptr && current->isSelected());
+  btnRemove->setEnabled(SelectedFolderIndex() >= 0);
   setAcceptDrops(true);
 
   emit RunFinished();

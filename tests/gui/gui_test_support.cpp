@@ -13,30 +13,36 @@ void TScriptedDialogs::ShowMessage(QWidget* owner, const QString& caption, const
   boxes.push_back({false, owner != nullptr, caption, text, icon});
 }
 
+namespace {
+
+// The next scripted answer, or std::nullopt when none is left.
+template <typename T>
+std::optional<T> TakeNext(std::deque<T>& answers) {
+  if (answers.empty()) return std::nullopt;
+  T answer = std::move(answers.front());
+  answers.pop_front();
+  return answer;
+}
+
+}  // namespace
+
 bool TScriptedDialogs::AskYesNo(QWidget* owner, const QString& caption, const QString& text) {
   boxes.push_back({true, owner != nullptr, caption, text, TBoxIcon::Question});
-  if (yesNoAnswers.empty()) return true;
-  const bool answer = yesNoAnswers.front();
-  yesNoAnswers.pop_front();
-  return answer;
+  return TakeNext(yesNoAnswers).value_or(true);
 }
 
 std::optional<QString> TScriptedDialogs::PickFolder(QWidget* /*owner*/, const QString& title) {
   pickerTitles.push_back(title);
-  if (folderAnswers.empty()) return std::nullopt;
-  const QString answer = folderAnswers.front();
-  folderAnswers.pop_front();
-  if (answer.isEmpty()) return std::nullopt;
-  return std::optional<QString>(std::in_place, answer);
+  auto answer = TakeNext(folderAnswers);
+  if (answer && answer->isEmpty()) return std::nullopt;
+  return answer;
 }
 
 std::optional<QString> TScriptedDialogs::AskSaveFileName(QWidget* /*owner*/, const TSaveDialogSettings& settings) {
   saveDialogs.push_back(settings);
-  if (saveAnswers.empty()) return std::nullopt;
-  const QString answer = saveAnswers.front();
-  saveAnswers.pop_front();
-  if (answer.isEmpty()) return std::nullopt;
-  return std::optional<QString>(std::in_place, answer);
+  auto answer = TakeNext(saveAnswers);
+  if (answer && answer->isEmpty()) return std::nullopt;
+  return answer;
 }
 
 void TScriptedDialogs::OpenLink(QWidget* /*owner*/, const QString& link) { openedLinks.push_back(link); }
