@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "ui/about_texts.h"
 #include "ui/application_title.h"
 #include "ui/decrypter_application.h"
@@ -16,6 +17,8 @@
 
 int main(int argc, char** argv) {
   TDecrypterApplication application(argc, argv);
+  // Walks over whole disks hold one open folder per level.
+  platform::RaiseOpenFileLimit();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
   SetApplicationTitle(window_texts::kCaptionTemplate);
 
