@@ -15,10 +15,9 @@
 #include "engine/decrypter_setting.h"
 #include "engine/key_derivation.h"
 
+#include "platform/file_system.h"
+
 class TUserNotice;
-namespace platform {
-class File;
-}
 
 // One line of log text per call; an empty text ends the block of one file or action.
 using TLogFunction = std::function<void(const std::string& Output)>;
@@ -36,9 +35,6 @@ struct TFileResult {
   TFileOutcome outcome = TFileOutcome::NotOpened;
   std::uint64_t bytes = 0;  // bytes decrypted
 };
-
-// How ProcessFile treats a symbolic link named as the encrypted file.
-enum class TLinkPolicy { Follow, Refuse };
 
 class TDecrypterClass {
  public:
@@ -62,8 +58,15 @@ class TDecrypterClass {
   static bool FileMatchesCriteria(const std::string& Filename);
 
   // Decrypts `Filename` into the same folder under its name without the last extension, logs
-  // the file's block of lines, and deletes the encrypted file when "Keep encrypted files" is off.
-  TFileResult ProcessFile(const std::string& Filename, TLinkPolicy links = TLinkPolicy::Follow);
+  // the file's block of lines, and deletes the encrypted file when "Keep encrypted files" is off
+  // and the file is still exactly the one that was decrypted. The path is taken as given: a link
+  // named by it is followed.
+  TFileResult ProcessFile(const std::string& Filename);
+  // The same for the entry `name` of an open folder, never through a link; `Filename` is the
+  // full path the log shows for it.
+  TFileResult ProcessFile(const platform::Folder& folder, const std::string& name, const std::string& Filename);
+  // A file the caller holds for the whole run (its log file): never replaced by an output.
+  void HoldFile(const platform::FileIdentity& identity);
 
   void DisableActiveInfection();
 
@@ -76,6 +79,12 @@ class TDecrypterClass {
   void Log(const std::string& text) const;
   static bool IsFileEncrypted(platform::File& input);
   bool DecryptStream(platform::File& input, platform::File& output, std::uint64_t size, std::uint64_t& bytes) const;
+  TFileResult ProcessEntry(const platform::Folder& folder, const std::string& name, const std::string& Filename,
+                           bool follow_link);
+  void DecryptInto(const platform::Folder& folder, const std::string& name, const std::string& Filename,
+                   platform::File& input, const platform::FileStatus& status, TFileResult& result);
+  bool OutputMayBeReplaced(const platform::Folder& folder, const std::string& output,
+                           const platform::FileIdentity& input) const;
   static bool FindActiveInfection(std::string& folder);
   static bool CleanActiveInfection(const std::string& folder);
 
@@ -83,6 +92,7 @@ class TDecrypterClass {
   TDecrypterSettings availableSettings;
   TLogFunction logFunction;
   TDecryptionKey DecryptionKey{};
+  std::vector<platform::FileIdentity> held_files_;
 };
 
 // The output name for an encrypted file: everything before the last full stop, provided no

@@ -6,31 +6,13 @@
 
 #include "engine/decrypter_class.h"
 #include "engine/decrypter_texts.h"
+#include "engine/utils.h"
 #include "platform/file_system.h"
 
 namespace {
 
 // Larger than the family's 10240-byte chunks: fewer system calls, and still fixed per file.
 constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
-
-// Whether the output name may be (re)created without harm: a missing name or a link (the link
-// itself is replaced, never written through) may; a folder, a read-only file, the input itself,
-// or a file in use elsewhere may not.
-bool OutputMayBeReplaced(const std::string& output, const platform::FileIdentity& input) {
-  switch (platform::KindOfEntry(output)) {
-    case platform::EntryKind::Missing:
-    case platform::EntryKind::Link:
-      return true;
-    case platform::EntryKind::File: {
-      if (platform::IsReadOnlyFile(output)) return false;
-      const auto existing = platform::IdentityOf(output);
-      if (!existing || *existing == input) return false;
-      return !platform::IsHeldOpenElsewhere(output);
-    }
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
@@ -83,44 +65,58 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
   return true;
 }
 
-TFileResult TDecrypterClass::ProcessFile(const std::string& Filename, TLinkPolicy links) {
-  TFileResult result;
-  try {
-    platform::FileStatus status;
-    auto input = platform::OpenExclusiveForReading(Filename, links == TLinkPolicy::Follow, &status);
-    if (!input) return result;
+// Whether the entry `output` may be (re)created without harm: a missing name or a link (the link
+// itself is replaced, never written through) may; a folder, a read-only file, a file this user
+// may not write, the input itself, a file the run holds (its log file), or a file in use
+// elsewhere may not.
+bool TDecrypterClass::OutputMayBeReplaced(const platform::Folder& folder, const std::string& output,
+                                          const platform::FileIdentity& input) const {
+  const auto existing = folder.StatusOf(output);
+  if (!existing) return true;
+  switch (folder.KindOf(output)) {
+    case platform::EntryKind::Link:
+      return true;
+    case platform::EntryKind::File:
+      if ((existing->permissions & 0222) == 0 || !folder.MayWrite(output)) return false;
+      if (existing->identity == input) return false;
+      if (std::find(held_files_.begin(), held_files_.end(), existing->identity) != held_files_.end()) return false;
+      return !folder.IsHeldOpenElsewhere(output);
+    default:
+      return false;
+  }
+}
 
-    Log(std::string(texts::kEncryptedFile) + Filename);
+void TDecrypterClass::HoldFile(const platform::FileIdentity& identity) { held_files_.push_back(identity); }
+
+TFileResult TDecrypterClass::ProcessFile(const std::string& Filename) {
+  std::string name;
+  auto folder = platform::Folder::OpenParentOf(Filename, name);
+  if (!folder) return {};
+  return ProcessEntry(*folder, name, Filename, /*follow_link=*/true);
+}
+
+TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const std::string& name,
+                                         const std::string& Filename) {
+  return ProcessEntry(folder, name, Filename, /*follow_link=*/false);
+}
+
+// One file, step by step: open, choose the output, decrypt into it, put it in place, delete the
+// encrypted file. Each step answers whether the next one runs.
+TFileResult TDecrypterClass::ProcessEntry(const platform::Folder& folder, const std::string& name,
+                                          const std::string& Filename, bool follow_link) {
+  TFileResult result;
+  platform::FileStatus status;
+  auto input = folder.OpenForReading(name, follow_link, status);
+  if (!input) return result;
+  try {
+    Log(std::string(texts::kEncryptedFile) + PrintableName(Filename));
     if (!IsFileEncrypted(*input)) {
       result.outcome = TFileOutcome::NotEncrypted;
       Log(std::string(texts::kNotEncrypted));
     } else {
       result.outcome = TFileOutcome::OutputNotCreated;
       try {
-        const std::string output_name = OutputNameFor(Filename);
-        if (output_name != Filename && OutputMayBeReplaced(output_name, status.identity)) {
-          if (auto output = platform::ReplacementFile::Create(output_name, &status)) {
-            Log(std::string(texts::kDecryptedFile) + output_name);
-            result.outcome = TFileOutcome::Failed;
-            const bool keep = availableSettings[0]->IsEnabled();
-            // The output must be on stable storage before the only other copy of the data goes.
-            const bool decrypted = DecryptStream(*input, output->Content(), status.size, result.bytes) &&
-                                   input->Close() && output->Commit(/*durable=*/!keep);
-            if (decrypted) {
-              result.outcome = TFileOutcome::Decrypted;
-              if (!keep && platform::DeleteFile(Filename)) {
-                result.outcome = TFileOutcome::DecryptedAndDeleted;
-                Log(std::string(texts::kDeletedEncryptedFile) + Filename);
-              }
-              Log(std::string(texts::kSuccess));
-            } else {
-              result.outcome = TFileOutcome::Failed;
-              result.bytes = 0;
-              output->Discard();
-              Log(std::string(texts::kFailure));
-            }
-          }
-        }
+        DecryptInto(folder, name, Filename, *input, status, result);
       } catch (...) {
         // Ends the output steps; the file's block is still closed below.
       }
@@ -130,4 +126,32 @@ TFileResult TDecrypterClass::ProcessFile(const std::string& Filename, TLinkPolic
     // Nothing leaves ProcessFile: a failing log function ends this file only.
   }
   return result;
+}
+
+void TDecrypterClass::DecryptInto(const platform::Folder& folder, const std::string& name,
+                                  const std::string& Filename, platform::File& input,
+                                  const platform::FileStatus& status, TFileResult& result) {
+  const std::string output_name = OutputNameFor(name);
+  if (output_name == name || !OutputMayBeReplaced(folder, output_name, status.identity)) return;
+  auto output = platform::ReplacementFile::Create(folder, output_name, &status);
+  if (!output) return;
+
+  Log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(Filename)));
+  result.outcome = TFileOutcome::Failed;
+  const bool keep = availableSettings[0]->IsEnabled();
+  // The output must be on stable storage before the only other copy of the data goes.
+  if (!DecryptStream(input, output->Content(), status.size, result.bytes) || !output->Commit(/*durable=*/!keep)) {
+    result.bytes = 0;
+    output->Discard();
+    Log(std::string(texts::kFailure));
+    return;
+  }
+  result.outcome = TFileOutcome::Decrypted;
+  // Only the file that was decrypted, as it was decrypted: one that changed meanwhile, is
+  // read-only or is in use stays.
+  if (!keep && folder.DeleteIfUnchanged(name, input, status.identity, result.bytes)) {
+    result.outcome = TFileOutcome::DecryptedAndDeleted;
+    Log(std::string(texts::kDeletedEncryptedFile) + PrintableName(Filename));
+  }
+  Log(std::string(texts::kSuccess));
 }

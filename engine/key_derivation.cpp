@@ -35,9 +35,9 @@ std::optional<TDecryptionKey> DeriveKeyFromPair(const std::string& first, const 
 
   platform::FileStatus e_status;
   platform::FileStatus c_status;
-  auto e_file = platform::OpenExclusiveForReading(*encrypted, true, &e_status);
+  auto e_file = platform::OpenExclusiveForReading(*encrypted, &e_status);
   if (!e_file) return std::nullopt;
-  auto c_file = platform::OpenExclusiveForReading(*counterpart, true, &c_status);
+  auto c_file = platform::OpenExclusiveForReading(*counterpart, &c_status);
   if (!c_file) return std::nullopt;
   // Where the exclusive open cannot see our own first open (no lease support), the identity
   // still tells that the pair is one file.

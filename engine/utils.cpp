@@ -35,3 +35,21 @@ std::optional<std::string> HexToBytes(std::string_view text) {
   }
   return bytes;
 }
+
+std::string PrintableName(std::string_view name) {
+  std::string shown;
+  shown.reserve(name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown.push_back('?');
+    } else if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
+      shown.push_back('?');
+      ++i;
+    } else {
+      shown.push_back(name[i]);
+    }
+  }
+  return shown;
+}

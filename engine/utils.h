@@ -11,3 +11,8 @@ std::string BytesToHex(const std::uint8_t* first, std::int32_t last_index);
 
 // The bytes of a text of hexadecimal digit pairs (either case); std::nullopt for any other text.
 std::optional<std::string> HexToBytes(std::string_view text);
+
+// `name` as it may be shown in a log line, a message or a terminal: every control character
+// (bytes below 0x20, 0x7F, and the C1 controls U+0080 to U+009F in UTF-8) becomes "?", so no
+// name can start a line of its own or steer a terminal. The name itself is never changed on disk.
+std::string PrintableName(std::string_view name);

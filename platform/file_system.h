@@ -1,9 +1,11 @@
 // The file-system layer the engine and the walk stand on.
 //
-// Paths are the platform's native narrow strings (bytes on POSIX), passed through unchanged.
-// "Exclusive" opening means: the open is refused when any other open of the same file exists,
-// in this process or another, at the moment of opening. Every function reports failure by its
-// result and never throws.
+// Paths and names are the platform's native narrow strings (bytes on POSIX), passed through
+// unchanged. Inside a walked folder every step names its entry relative to an open `Folder`, so a
+// folder renamed away or replaced by a link after it was opened can never redirect a step; only
+// paths the user gave are resolved as paths (links included). "Exclusive" opening means: the open
+// is refused when any other open of the same file exists at the moment of opening. Nothing here
+// throws; failure is the result.
 #pragma once
 
 #include <cstddef>
@@ -12,18 +14,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system_error.h"
+
 namespace platform {
 
 using Path = std::string;
 
-// Identity of a file on its volume: two paths name the same file when these are equal.
+// The system's own handle of an open file or folder (a descriptor on POSIX, a HANDLE on Windows),
+// for the few platform functions that take one.
+using NativeHandle = std::intptr_t;
+inline constexpr NativeHandle kNoHandle = -1;
+
+// Identity of a file on its volume: two names denote the same file when these are equal.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 
-// What one look at an open file tells.
+// What one look at a file tells.
 struct FileStatus {
   FileIdentity identity;
   std::uint64_t size = 0;
@@ -32,21 +41,20 @@ struct FileStatus {
   unsigned group = 0;
 };
 
-// What a link-following or link-ignoring look at a path finds.
 enum class EntryKind { Missing, File, Directory, Link, Other };
 
 // Move-only owner of one open file.
 class File {
  public:
   File() = default;
-  explicit File(int fd) : fd_(fd) {}
+  explicit File(NativeHandle handle) : handle_(handle) {}
   ~File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return handle_ != kNoHandle; }
   // Up to `size` bytes into `buffer`; 0 at the end of the file; -1 on a read error.
   std::int64_t Read(void* buffer, std::size_t size);
   // Every byte or false (disk full, I/O error).
@@ -56,45 +64,77 @@ class File {
   bool Sync();
   // Closes and reports whether the close itself succeeded (delayed write errors surface here).
   bool Close();
-  int Native() const { return fd_; }
+  NativeHandle Native() const { return handle_; }
 
  private:
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
 };
 
-// Opens an existing regular file for reading with exclusive access, positioned at its start.
-// Missing, unreadable, not a regular file, held open elsewhere: std::nullopt. With follow_links
-// false a path whose last component is a symbolic link is refused. `status`, when given,
-// receives the file's status as found at opening.
-std::optional<File> OpenExclusiveForReading(const Path& path, bool follow_links = true,
-                                            FileStatus* status = nullptr);
+// An open folder. Its entries are named relative to it; none of its operations follows a link
+// in the entry's own name unless it says so.
+class Folder {
+ public:
+  // The folder at `path`, links anywhere in the path followed (a path the user gave).
+  static Expected<Folder> Open(const Path& path);
+  // The folder holding `path`'s last component (".", the working folder, for a bare name) and
+  // that component's name; the name is empty when the path ends in a separator.
+  static Expected<Folder> OpenParentOf(const Path& path, std::string& name);
+  ~Folder();
+  Folder(Folder&& other) noexcept;
+  Folder& operator=(Folder&& other) noexcept;
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
 
-// True when an open of `path` other than ours exists (probed and released at once). False when
-// nothing else holds it, or when the file system cannot tell (see the implementation notes).
-bool IsHeldOpenElsewhere(const Path& path);
+  // The sub-folder `name`; refused when `name` is a link or anything but a folder.
+  Expected<Folder> OpenChild(const std::string& name) const;
+  FileIdentity Identity() const { return identity_; }
+  NativeHandle Native() const { return handle_; }
 
-// Link-following tests: an existing file that is not a directory; an existing directory.
-bool FileExists(const Path& path);
-bool DirectoryExists(const Path& path);
-// What the path itself is, without following a last-component link.
-EntryKind KindOfEntry(const Path& path);
-std::optional<FileIdentity> IdentityOf(const Path& path);
-// True when the entry has no write permission bit at all (the POSIX read-only file).
-bool IsReadOnlyFile(const Path& path);
-bool DeleteFile(const Path& path);
-// The folder's entry list (creations, renames, removals) reaches stable storage.
-bool SyncFolder(const Path& folder);
+  // What `name` is, without following a link.
+  EntryKind KindOf(const std::string& name) const;
+  // The status of `name` itself (a link's own status); std::nullopt when missing.
+  std::optional<FileStatus> StatusOf(const std::string& name) const;
+  // Opens the regular file `name` for reading with exclusive access, positioned at its start.
+  // Missing, unreadable, not a regular file, held open elsewhere, or (without `follow_link`) a
+  // link: std::nullopt. `status` receives the file's status as found at opening.
+  std::optional<File> OpenForReading(const std::string& name, bool follow_link, FileStatus& status) const;
+  // True when an open of `name` other than ours exists (probed and released at once). False when
+  // nothing holds it, or when the file system cannot tell.
+  bool IsHeldOpenElsewhere(const std::string& name) const;
+  // True when the user running this process may write `name` itself by its permission bits (an
+  // administrator may write any file that has a write bit at all).
+  bool MayWrite(const std::string& name) const;
+  // Removes the entry `name` only while it still is the file `opened` (held by the caller) with
+  // exactly `size` bytes, has a write permission bit, and no other open of it exists. False
+  // leaves it in place.
+  bool DeleteIfUnchanged(const std::string& name, File& opened, const FileIdentity& identity,
+                         std::uint64_t size) const;
+  // Creates the regular file `name`, empty, with the default bits for new files; fails when
+  // anything of that name exists (a link included).
+  Expected<File> CreateNewFile(const std::string& name) const;
+  // The entry list (creations, renames, removals) reaches stable storage.
+  bool Sync() const;
+  // A kernel pseudo file system (proc, sysfs, devpts, cgroup, ...), which holds no user files.
+  bool IsPseudoFileSystem() const;
 
-// A new file that takes the place of `target` only when Commit() succeeds. It is written under
-// a temporary name in the target's folder, so a failure or a crash never leaves a partial file
-// under the target name and never destroys an existing target. Until Commit() the destructor
-// removes the temporary file.
+ private:
+  Folder(NativeHandle handle, FileIdentity identity) : handle_(handle), identity_(identity) {}
+  NativeHandle handle_ = kNoHandle;
+  FileIdentity identity_;
+};
+
+// A new file that takes the place of the entry `name` of a folder only when Commit() succeeds.
+// While it is written it has no name where the file system allows that (a crash leaves nothing
+// behind) and a hidden temporary name in the same folder otherwise; a failure or a crash never
+// leaves a partial file under `name` and never destroys an existing file of that name. Until
+// Commit() the destructor removes what was written.
 class ReplacementFile {
  public:
-  // Creates the temporary file, empty and positioned at its start, with the permission bits of
-  // `model` (and, when the process may, its owner and group); without a model, with the default
-  // bits for new files. std::nullopt when the folder cannot take a new file.
-  static std::optional<ReplacementFile> Create(const Path& target, const FileStatus* model);
+  // Creates the new file, empty and positioned at its start, with the permission bits of `model`
+  // (and, when the process may, its owner and group); without a model, with the default bits for
+  // new files. The folder must outlive the replacement file.
+  static Expected<ReplacementFile> Create(const Folder& folder, const std::string& name,
+                                          const FileStatus* model);
   ~ReplacementFile();
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;
@@ -102,47 +142,75 @@ class ReplacementFile {
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
   File& Content() { return file_; }
-  const Path& TemporaryPath() const { return temporary_; }
-  // Closes the content and renames it onto the target; with `durable` the content is flushed
-  // before and the folder entry after the rename. False leaves the target as it was.
-  bool Commit(bool durable);
-  // Closes and removes the temporary file.
+  // Puts the content under `name`, replacing an existing file of that name (but never a folder);
+  // with `durable` the content is flushed before and the folder entry after. Closes the content.
+  // An error leaves `name` as it was.
+  Expected<bool> Commit(bool durable);
+  // Closes and removes what was written.
   void Discard();
 
  private:
-  ReplacementFile(Path target, Path temporary, File file);
-  Path target_;
-  Path temporary_;
+  ReplacementFile(const Folder& folder, std::string name, std::string temporary, File file);
+  bool PlaceUnderTemporaryName();
+
+  const Folder* folder_;
+  std::string name_;
+  std::string temporary_;  // empty while the content has no name
   File file_;
   bool pending_ = true;
 };
 
-// A readdir-style listing of one folder, in the order the file system delivers its entries.
+// A listing of one open folder, in the order the file system delivers its entries.
 class DirectorySearch {
  public:
   struct Entry {
     std::string_view name;  // valid until the next call of Next
     EntryKind kind = EntryKind::Other;
   };
-  // std::nullopt when the folder cannot be listed.
-  static std::optional<DirectorySearch> Open(const Path& folder);
+  static Expected<DirectorySearch> Open(const Folder& folder);
   ~DirectorySearch();
   DirectorySearch(DirectorySearch&& other) noexcept;
   DirectorySearch& operator=(DirectorySearch&&) = delete;
   DirectorySearch(const DirectorySearch&) = delete;
   DirectorySearch& operator=(const DirectorySearch&) = delete;
 
-  // The next entry; false at the end of the listing or when reading it fails.
+  // The next entry; false at the end of the listing or when reading it fails (then Failure()
+  // says why).
   bool Next(Entry& entry);
-  // A kernel pseudo file system (proc, sysfs, devpts, cgroup, ...), which holds no user files.
-  bool IsPseudoFileSystem() const;
+  std::optional<SystemError> Failure() const { return failure_; }
 
  private:
   explicit DirectorySearch(void* handle) : handle_(handle) {}
   void* handle_ = nullptr;
+  std::optional<SystemError> failure_;
 };
+
+// Path-based steps, for the paths a user gives (links followed).
+// Opens an existing regular file for reading with exclusive access; see Folder::OpenForReading.
+std::optional<File> OpenExclusiveForReading(const Path& path, FileStatus* status = nullptr);
+// An existing file that is not a directory; an existing directory.
+bool FileExists(const Path& path);
+bool DirectoryExists(const Path& path);
+std::optional<FileIdentity> IdentityOf(const Path& path);
+
+// Where a file written to `path` lands, links followed to the file they name, also when that
+// file does not exist yet.
+struct WriteTarget {
+  EntryKind kind = EntryKind::Missing;  // Missing, File, Directory or Other (a device, a FIFO, ...)
+  Path path;                            // for File and Missing: where the links lead
+  FileStatus status;                    // for an existing file
+};
+Expected<WriteTarget> ResolveWriteTarget(const Path& path);
+// Opens an existing file that is no regular file (a device, a FIFO, a terminal) for writing as
+// it is; a FIFO without a reader is refused rather than waited for.
+Expected<File> OpenInPlaceForWriting(const Path& path);
 
 // Raises the open-file limit to its hard maximum, so deep folder walks are not cut short.
 void RaiseOpenFileLimit();
+// How many folders a walk may hold open at once (two handles each), leaving room for the files
+// it opens and for the rest of the process.
+std::size_t FolderHandleBudget();
+// True when `error` says that the process has run out of handles.
+bool IsOutOfHandles(const SystemError& error);
 
 }  // namespace platform

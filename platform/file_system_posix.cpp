@@ -2,10 +2,13 @@
 //
 // Exclusive access: Linux has no share modes. After opening, a write lease is probed and
 // released at once; the kernel grants it only when no other open of the file exists. SIGIO,
-// with which the kernel would break a lease that is held, is ignored so the brief probe can
-// never end the process. Where leases are not available (some network and FUSE file systems,
-// or a file owned by another user without CAP_LEASE) the probe cannot tell, and the file is
-// treated as not held elsewhere.
+// with which the kernel would break a lease that is held, is ignored so a lease can never end
+// the process. Where leases are not available (some network and FUSE file systems, or a file
+// owned by another user without CAP_LEASE) the probe cannot tell, and the file is treated as not
+// held elsewhere.
+//
+// Every step inside a folder goes through its descriptor (openat, fstatat, renameat, ...), so no
+// step resolves a path through a folder that may have been swapped since it was opened.
 #include "platform/file_system.h"
 
 #include <dirent.h>
@@ -15,34 +18,50 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <random>
 #include <utility>
 
 namespace platform {
 namespace {
+
+int Fd(NativeHandle handle) { return static_cast<int>(handle); }
 
 void IgnoreLeaseBreakSignal() {
   static std::once_flag once;
   std::call_once(once, [] { std::signal(SIGIO, SIG_IGN); });
 }
 
+enum class Lease { Taken, InUse, Unavailable };
+
+// A write lease is granted only while no other open of the file exists.
+Lease TakeWriteLease(int fd) {
+  IgnoreLeaseBreakSignal();
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return Lease::Taken;
+  return errno == EAGAIN || errno == EBUSY ? Lease::InUse : Lease::Unavailable;
+}
+
+void ReleaseLease(int fd) { ::fcntl(fd, F_SETLEASE, F_UNLCK); }
+
 // True when the kernel reports another open of the file behind `fd`.
 bool LeaseProbeSaysInUse(int fd) {
-  IgnoreLeaseBreakSignal();
-  if (fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-    fcntl(fd, F_SETLEASE, F_UNLCK);
-    return false;
-  }
-  return errno == EAGAIN || errno == EBUSY;
+  const Lease lease = TakeWriteLease(fd);
+  if (lease == Lease::Taken) ReleaseLease(fd);
+  return lease == Lease::InUse;
+}
+
+FileIdentity IdentityFrom(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 FileStatus StatusFrom(const struct stat& st) {
-  return FileStatus{{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
-                    static_cast<std::uint64_t>(st.st_size), static_cast<unsigned>(st.st_mode & 0777),
-                    static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid)};
+  return FileStatus{IdentityFrom(st), static_cast<std::uint64_t>(st.st_size),
+                    static_cast<unsigned>(st.st_mode & 0777), static_cast<unsigned>(st.st_uid),
+                    static_cast<unsigned>(st.st_gid)};
 }
 
 EntryKind KindFromMode(mode_t mode) {
@@ -52,11 +71,9 @@ EntryKind KindFromMode(mode_t mode) {
   return EntryKind::Other;
 }
 
-Path FolderOf(const Path& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == Path::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// A name that stays inside its folder: one component, not "." or "..".
+bool IsEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
 // What open(2) would give a new file: 0666 less the process's umask, read once.
@@ -69,28 +86,45 @@ mode_t DefaultNewFileMode() {
   return mode;
 }
 
-Path NameOf(const Path& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == Path::npos ? path : path.substr(slash + 1);
+// A hidden name that carries no extension of the encrypted files, short enough for any name.
+std::string TemporaryNameFor(const std::string& name) {
+  constexpr std::size_t kMaxStem = 120;
+  static std::mutex mutex;
+  static std::mt19937_64 random{std::random_device{}()};
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string suffix(6, 'x');
+  {
+    const std::lock_guard lock(mutex);
+    for (char& c : suffix) c = kDigits[random() % (sizeof kDigits - 1)];
+  }
+  return "." + name.substr(0, kMaxStem) + "." + suffix + ".part";
+}
+
+// Gives the unnamed file behind `fd` the name `name` in `dir`; fails with EEXIST when it is taken.
+bool LinkUnnamedFile(int fd, int dir, const std::string& name) {
+  const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, proc_path.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  // Without /proc, the direct form (which needs CAP_DAC_READ_SEARCH).
+  return errno == ENOENT && ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
 }  // namespace
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = std::exchange(other.fd_, -1);
+    handle_ = std::exchange(other.handle_, kNoHandle);
   }
   return *this;
 }
 
 std::int64_t File::Read(void* buffer, std::size_t size) {
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer, size);
+    const ssize_t got = ::read(Fd(handle_), buffer, size);
     if (got >= 0) return got;
     if (errno != EINTR) return -1;
   }
@@ -99,7 +133,7 @@ std::int64_t File::Read(void* buffer, std::size_t size) {
 bool File::WriteAll(const void* buffer, std::size_t size) {
   auto* bytes = static_cast<const unsigned char*>(buffer);
   while (size > 0) {
-    const ssize_t put = ::write(fd_, bytes, size);
+    const ssize_t put = ::write(Fd(handle_), bytes, size);
     if (put < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -111,166 +145,141 @@ bool File::WriteAll(const void* buffer, std::size_t size) {
   return true;
 }
 
-
 std::optional<FileStatus> File::Status() const {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  if (::fstat(Fd(handle_), &st) != 0) return std::nullopt;
   return StatusFrom(st);
 }
 
-bool File::Sync() { return ::fsync(fd_) == 0; }
+bool File::Sync() { return ::fsync(Fd(handle_)) == 0; }
 
 bool File::Close() {
-  if (fd_ < 0) return true;
-  const int fd = std::exchange(fd_, -1);
+  if (handle_ == kNoHandle) return true;
+  const int fd = Fd(std::exchange(handle_, kNoHandle));
   return ::close(fd) == 0 || errno == EINTR;
 }
 
-std::optional<File> OpenExclusiveForReading(const Path& path, bool follow_links, FileStatus* status) {
-  // O_NONBLOCK: a FIFO or device must never stall the caller; such files are refused below.
-  // Reads of regular files ignore the flag, so it stays set.
-  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  if (!follow_links) flags |= O_NOFOLLOW;
-  File file(::open(path.c_str(), flags));
-  if (!file.IsOpen()) return std::nullopt;
-  struct stat st {};
-  if (::fstat(file.Native(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  if (LeaseProbeSaysInUse(file.Native())) return std::nullopt;
-  if (status != nullptr) *status = StatusFrom(st);
-  return file;
+Folder::~Folder() {
+  if (handle_ != kNoHandle) ::close(Fd(handle_));
 }
 
-bool IsHeldOpenElsewhere(const Path& path) {
-  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-  if (!file.IsOpen()) return false;
-  return LeaseProbeSaysInUse(file.Native());
+Folder::Folder(Folder&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), identity_(other.identity_) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  std::swap(handle_, other.handle_);
+  std::swap(identity_, other.identity_);
+  return *this;
 }
 
-bool FileExists(const Path& path) {
+Expected<Folder> Folder::Open(const Path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastSystemError();
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  if (::fstat(fd, &st) != 0) {
+    const SystemError error = LastSystemError();
+    ::close(fd);
+    return error;
+  }
+  return Folder(fd, IdentityFrom(st));
 }
 
-bool DirectoryExists(const Path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+Expected<Folder> Folder::OpenParentOf(const Path& path, std::string& name) {
+  const auto slash = path.find_last_of('/');
+  if (slash == Path::npos) {
+    name = path;
+    return Open(".");
+  }
+  name = path.substr(slash + 1);
+  return Open(slash == 0 ? "/" : path.substr(0, slash));
 }
 
-EntryKind KindOfEntry(const Path& path) {
+Expected<Folder> Folder::OpenChild(const std::string& name) const {
+  if (!IsEntryName(name)) return SystemError{EINVAL};
+  const int fd = ::openat(Fd(handle_), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return LastSystemError();
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return EntryKind::Missing;
+  if (::fstat(fd, &st) != 0) {
+    const SystemError error = LastSystemError();
+    ::close(fd);
+    return error;
+  }
+  return Folder(fd, IdentityFrom(st));
+}
+
+EntryKind Folder::KindOf(const std::string& name) const {
+  struct stat st {};
+  if (!IsEntryName(name) || ::fstatat(Fd(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return EntryKind::Missing;
+  }
   return KindFromMode(st.st_mode);
 }
 
-std::optional<FileIdentity> IdentityOf(const Path& path) {
+std::optional<FileStatus> Folder::StatusOf(const std::string& name) const {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-bool IsReadOnlyFile(const Path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
-}
-
-bool DeleteFile(const Path& path) { return ::unlink(path.c_str()) == 0; }
-
-bool SyncFolder(const Path& folder) {
-  File dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return dir.IsOpen() && dir.Sync();
-}
-
-ReplacementFile::ReplacementFile(Path target, Path temporary, File file)
-    : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
-
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : target_(std::move(other.target_)),
-      temporary_(std::move(other.temporary_)),
-      file_(std::move(other.file_)),
-      pending_(std::exchange(other.pending_, false)) {}
-
-ReplacementFile::~ReplacementFile() { Discard(); }
-
-std::optional<ReplacementFile> ReplacementFile::Create(const Path& target, const FileStatus* model) {
-  // A hidden name that carries no extension of the encrypted files, short enough for any name.
-  constexpr std::size_t kMaxStem = 120;
-  const Path folder = FolderOf(target);
-  Path stem = NameOf(target).substr(0, kMaxStem);
-  Path name = folder + "/." + stem + ".XXXXXX.part";
-  constexpr int kSuffixLength = 5;  // ".part"
-  const int fd = ::mkostemps(name.data(), kSuffixLength, O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  File file(fd);
-
-  static const uid_t our_user = ::geteuid();
-  static const gid_t our_group = ::getegid();
-  if (model != nullptr && our_user == 0 && (model->owner != our_user || model->group != our_group) &&
-      ::fchown(fd, model->owner, model->group) != 0) {
-    // Root stays the owner: the mode set below still limits who may read the output.
-  }
-  const mode_t mode = model != nullptr ? static_cast<mode_t>(model->permissions) : DefaultNewFileMode();
-  if (::fchmod(fd, mode) != 0) {
-    ::unlink(name.c_str());
+  if (!IsEntryName(name) || ::fstatat(Fd(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return std::nullopt;
   }
-  return ReplacementFile(target, std::move(name), std::move(file));
+  return StatusFrom(st);
 }
 
-bool ReplacementFile::Commit(bool durable) {
-  if (!pending_) return false;
-  if (durable && !file_.Sync()) return false;
-  if (!file_.Close()) return false;
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
-  pending_ = false;
-  if (durable && !SyncFolder(FolderOf(target_))) return false;
-  return true;
+std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_link, FileStatus& status) const {
+  if (!IsEntryName(name)) return std::nullopt;
+  // O_NONBLOCK: a FIFO or device must never stall the caller; such files are refused below.
+  // Reads of regular files ignore the flag, so it stays set.
+  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (!follow_link) flags |= O_NOFOLLOW;
+  File file(::openat(Fd(handle_), name.c_str(), flags));
+  if (!file.IsOpen()) return std::nullopt;
+  struct stat st {};
+  if (::fstat(Fd(file.Native()), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (LeaseProbeSaysInUse(Fd(file.Native()))) return std::nullopt;
+  status = StatusFrom(st);
+  return file;
 }
 
-void ReplacementFile::Discard() {
-  if (!pending_) return;
-  pending_ = false;
-  file_.Close();
-  ::unlink(temporary_.c_str());
+bool Folder::IsHeldOpenElsewhere(const std::string& name) const {
+  if (!IsEntryName(name)) return false;
+  File file(::openat(Fd(handle_), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  if (!file.IsOpen()) return false;
+  return LeaseProbeSaysInUse(Fd(file.Native()));
 }
 
-std::optional<DirectorySearch> DirectorySearch::Open(const Path& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  return DirectorySearch(dir);
+bool Folder::MayWrite(const std::string& name) const {
+  return IsEntryName(name) && ::faccessat(Fd(handle_), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-DirectorySearch::DirectorySearch(DirectorySearch&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
-
-DirectorySearch::~DirectorySearch() {
-  if (handle_ != nullptr) ::closedir(static_cast<DIR*>(handle_));
+bool Folder::DeleteIfUnchanged(const std::string& name, File& opened, const FileIdentity& identity,
+                               std::uint64_t size) const {
+  if (!IsEntryName(name)) return false;
+  const int fd = Fd(opened.Native());
+  // While the lease is held, any other open of the file waits for us to let go, so nobody can
+  // start to change the file between the checks and the removal.
+  const Lease lease = TakeWriteLease(fd);
+  if (lease == Lease::InUse) return false;
+  struct stat held {};
+  struct stat named {};
+  const bool unchanged = ::fstat(fd, &held) == 0 && static_cast<std::uint64_t>(held.st_size) == size &&
+                         ::fstatat(Fd(handle_), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISREG(named.st_mode) && IdentityFrom(named) == identity &&
+                         static_cast<std::uint64_t>(named.st_size) == size && (named.st_mode & 0222) != 0;
+  const bool deleted = unchanged && ::unlinkat(Fd(handle_), name.c_str(), 0) == 0;
+  if (lease == Lease::Taken) ReleaseLease(fd);
+  return deleted;
 }
 
-bool DirectorySearch::Next(Entry& entry) {
-  DIR* dir = static_cast<DIR*>(handle_);
-  errno = 0;
-  const dirent* found = ::readdir(dir);
-  if (found == nullptr) return false;
-  entry.name = found->d_name;
-  switch (found->d_type) {
-    case DT_REG: entry.kind = EntryKind::File; break;
-    case DT_DIR: entry.kind = EntryKind::Directory; break;
-    case DT_LNK: entry.kind = EntryKind::Link; break;
-    case DT_UNKNOWN: {
-      struct stat st {};
-      entry.kind = ::fstatat(::dirfd(dir), found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
-                       ? KindFromMode(st.st_mode)
-                       : EntryKind::Other;
-      break;
-    }
-    default: entry.kind = EntryKind::Other; break;
-  }
-  return true;
+Expected<File> Folder::CreateNewFile(const std::string& name) const {
+  if (!IsEntryName(name)) return SystemError{EINVAL};
+  File file(::openat(Fd(handle_), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.IsOpen()) return LastSystemError();
+  return file;
 }
 
-bool DirectorySearch::IsPseudoFileSystem() const {
+bool Folder::Sync() const { return ::fsync(Fd(handle_)) == 0; }
+
+bool Folder::IsPseudoFileSystem() const {
   struct statfs fs {};
-  if (::fstatfs(::dirfd(static_cast<DIR*>(handle_)), &fs) != 0) return false;
+  if (::fstatfs(Fd(handle_), &fs) != 0) return false;
   switch (static_cast<unsigned long>(fs.f_type)) {
     case 0x9fa0UL:      // proc
     case 0x62656572UL:  // sysfs
@@ -295,6 +304,219 @@ bool DirectorySearch::IsPseudoFileSystem() const {
   }
 }
 
+ReplacementFile::ReplacementFile(const Folder& folder, std::string name, std::string temporary, File file)
+    : folder_(&folder), name_(std::move(name)), temporary_(std::move(temporary)), file_(std::move(file)) {}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : folder_(other.folder_),
+      name_(std::move(other.name_)),
+      temporary_(std::move(other.temporary_)),
+      file_(std::move(other.file_)),
+      pending_(std::exchange(other.pending_, false)) {}
+
+ReplacementFile::~ReplacementFile() { Discard(); }
+
+Expected<ReplacementFile> ReplacementFile::Create(const Folder& folder, const std::string& name,
+                                                  const FileStatus* model) {
+  if (!IsEntryName(name)) return SystemError{EINVAL};
+  const int dir = Fd(folder.Native());
+  // An unnamed file first: a crash while it is written leaves nothing in the folder.
+  std::string temporary;
+  int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return LastSystemError();
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temporary = TemporaryNameFor(name);
+      fd = ::openat(dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) return LastSystemError();
+    }
+    if (fd < 0) return SystemError{EEXIST};
+  }
+  File file(fd);
+  ReplacementFile replacement(folder, name, std::move(temporary), std::move(file));
+
+  static const uid_t our_user = ::geteuid();
+  static const gid_t our_group = ::getegid();
+  if (model != nullptr && our_user == 0 && (model->owner != our_user || model->group != our_group) &&
+      ::fchown(fd, model->owner, model->group) != 0) {
+    // Root stays the owner: the mode set below still limits who may read the output.
+  }
+  const mode_t mode = model != nullptr ? static_cast<mode_t>(model->permissions) : DefaultNewFileMode();
+  if (::fchmod(fd, mode) != 0) return LastSystemError();
+  return replacement;
+}
+
+bool ReplacementFile::PlaceUnderTemporaryName() {
+  const int dir = Fd(folder_->Native());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = TemporaryNameFor(name_);
+    if (LinkUnnamedFile(Fd(file_.Native()), dir, candidate)) {
+      temporary_ = std::move(candidate);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+Expected<bool> ReplacementFile::Commit(bool durable) {
+  if (!pending_) return SystemError{EINVAL};
+  const int dir = Fd(folder_->Native());
+  if (durable && !file_.Sync()) return LastSystemError();
+  if (temporary_.empty()) {
+    // Linking the unnamed file under the name succeeds only while the name is free; an existing
+    // file is replaced by a rename from a temporary name instead, which is atomic.
+    if (LinkUnnamedFile(Fd(file_.Native()), dir, name_)) {
+      pending_ = false;
+      if (!file_.Close()) {
+        const SystemError error = LastSystemError();
+        ::unlinkat(dir, name_.c_str(), 0);
+        return error;
+      }
+      if (durable && !folder_->Sync()) return LastSystemError();
+      return true;
+    }
+    if (errno != EEXIST || !PlaceUnderTemporaryName()) return LastSystemError();
+  }
+  if (!file_.Close()) return LastSystemError();
+  if (::renameat(dir, temporary_.c_str(), dir, name_.c_str()) != 0) return LastSystemError();
+  pending_ = false;
+  if (durable && !folder_->Sync()) return LastSystemError();
+  return true;
+}
+
+void ReplacementFile::Discard() {
+  if (!pending_) return;
+  pending_ = false;
+  file_.Close();
+  if (!temporary_.empty()) ::unlinkat(Fd(folder_->Native()), temporary_.c_str(), 0);
+}
+
+Expected<DirectorySearch> DirectorySearch::Open(const Folder& folder) {
+  const int fd = ::fcntl(Fd(folder.Native()), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return LastSystemError();
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const SystemError error = LastSystemError();
+    ::close(fd);
+    return error;
+  }
+  // The duplicate shares the folder's read position; start from the first entry whatever it is.
+  ::rewinddir(dir);
+  return DirectorySearch(dir);
+}
+
+DirectorySearch::DirectorySearch(DirectorySearch&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), failure_(other.failure_) {}
+
+DirectorySearch::~DirectorySearch() {
+  if (handle_ != nullptr) ::closedir(static_cast<DIR*>(handle_));
+}
+
+bool DirectorySearch::Next(Entry& entry) {
+  DIR* dir = static_cast<DIR*>(handle_);
+  errno = 0;
+  const dirent* found = ::readdir(dir);
+  if (found == nullptr) {
+    if (errno != 0) failure_ = LastSystemError();
+    return false;
+  }
+  entry.name = found->d_name;
+  switch (found->d_type) {
+    case DT_REG: entry.kind = EntryKind::File; break;
+    case DT_DIR: entry.kind = EntryKind::Directory; break;
+    case DT_LNK: entry.kind = EntryKind::Link; break;
+    case DT_UNKNOWN: {
+      struct stat st {};
+      entry.kind = ::fstatat(::dirfd(dir), found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+                       ? KindFromMode(st.st_mode)
+                       : EntryKind::Other;
+      break;
+    }
+    default: entry.kind = EntryKind::Other; break;
+  }
+  return true;
+}
+
+std::optional<File> OpenExclusiveForReading(const Path& path, FileStatus* status) {
+  std::string name;
+  auto folder = Folder::OpenParentOf(path, name);
+  if (!folder) return std::nullopt;
+  FileStatus found;
+  auto file = folder->OpenForReading(name, /*follow_link=*/true, found);
+  if (file && status != nullptr) *status = found;
+  return file;
+}
+
+bool FileExists(const Path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const Path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<FileIdentity> IdentityOf(const Path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return IdentityFrom(st);
+}
+
+Expected<WriteTarget> ResolveWriteTarget(const Path& path) {
+  WriteTarget target;
+  target.path = path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    target.status = StatusFrom(st);
+    if (S_ISDIR(st.st_mode)) {
+      target.kind = EntryKind::Directory;
+    } else if (!S_ISREG(st.st_mode)) {
+      target.kind = EntryKind::Other;
+    } else {
+      target.kind = EntryKind::File;
+      char* resolved = ::realpath(path.c_str(), nullptr);
+      if (resolved == nullptr) return LastSystemError();
+      target.path = resolved;
+      std::free(resolved);
+    }
+    return target;
+  }
+  if (errno != ENOENT) return LastSystemError();
+  // A dangling link: follow its chain by hand to the name it leads to.
+  constexpr int kMaxHops = 40;
+  for (int hop = 0; hop < kMaxHops; ++hop) {
+    if (::lstat(target.path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return target;
+      return LastSystemError();
+    }
+    if (!S_ISLNK(st.st_mode)) return SystemError{ENOENT};
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(target.path.c_str(), link.data(), link.size());
+    if (length < 0) return LastSystemError();
+    link.resize(static_cast<std::size_t>(length));
+    if (link.empty()) return SystemError{ENOENT};
+    if (link.front() == '/') {
+      target.path = link;
+    } else {
+      const auto slash = target.path.find_last_of('/');
+      target.path = slash == Path::npos ? link : target.path.substr(0, slash + 1) + link;
+    }
+  }
+  return SystemError{ELOOP};
+}
+
+Expected<File> OpenInPlaceForWriting(const Path& path) {
+  File file(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.IsOpen()) return LastSystemError();
+  // Non-blocking only to refuse a FIFO nobody reads; from now on writes wait as usual.
+  const int flags = ::fcntl(Fd(file.Native()), F_GETFL);
+  if (flags < 0 || ::fcntl(Fd(file.Native()), F_SETFL, flags & ~O_NONBLOCK) != 0) return LastSystemError();
+  return file;
+}
+
 void RaiseOpenFileLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
@@ -302,5 +524,16 @@ void RaiseOpenFileLimit() {
     ::setrlimit(RLIMIT_NOFILE, &limit);
   }
 }
+
+std::size_t FolderHandleBudget() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 4096;
+  // Some handles stay for standard streams, the log file, the file being decrypted and its output.
+  constexpr rlim_t kReserve = 32;
+  const rlim_t spare = limit.rlim_cur > kReserve ? limit.rlim_cur - kReserve : 0;
+  return static_cast<std::size_t>(std::clamp<rlim_t>(spare / 2, 2, 1 << 16));
+}
+
+bool IsOutOfHandles(const SystemError& error) { return error.code == EMFILE || error.code == ENFILE; }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
-// Conversion of the program's UTF-8 text into the system's narrow character set.
+// Conversion of the program's text into the character set of the log file.
 //
-// The narrow set stands in for the Windows ANSI code page: on POSIX it is the character set of
-// the user's locale (LC_CTYPE). Characters the set cannot represent, and bytes that are not
-// valid UTF-8, become the set's replacement character: "?" in general, U+FFFD for UTF-8.
+// The log file's set stands in for the Windows ANSI code page. On POSIX it is the character set
+// of the user's locale (LC_CTYPE), and the program's text already is in that set: file names are
+// the file system's bytes, and the fixed texts are ASCII. So the bytes reach the file unchanged,
+// except that in a UTF-8 locale a byte sequence that is not UTF-8 becomes U+FFFD. (On Windows the
+// program's text is UTF-8 and is converted to the ANSI code page.)
 #pragma once
 
 #include <optional>
@@ -11,27 +13,21 @@
 
 namespace platform {
 
-// The locale's character set name as iconv knows it, for example "UTF-8" or "ISO-8859-1".
+// The locale's character set name, for example "UTF-8" or "ISO-8859-1".
 std::string SystemNarrowCharset();
 bool IsUtf8Charset(std::string_view charset);
 
-// A converter from UTF-8 to one narrow character set, reused across many conversions.
+// A converter into one narrow character set, reused across many conversions.
 class NarrowEncoder {
  public:
   // std::nullopt when the platform has no converter for `charset`.
   static std::optional<NarrowEncoder> ForCharset(const std::string& charset);
-  ~NarrowEncoder();
-  NarrowEncoder(NarrowEncoder&& other) noexcept;
-  NarrowEncoder& operator=(NarrowEncoder&& other) noexcept;
-  NarrowEncoder(const NarrowEncoder&) = delete;
-  NarrowEncoder& operator=(const NarrowEncoder&) = delete;
 
-  // Appends the encoding of `utf8` to `out`.
-  void Encode(std::string_view utf8, std::string& out);
+  // Appends the encoding of `text` to `out`.
+  void Encode(std::string_view text, std::string& out) const;
 
  private:
-  NarrowEncoder(void* handle, bool to_utf8) : handle_(handle), to_utf8_(to_utf8) {}
-  void* handle_ = nullptr;
+  explicit NarrowEncoder(bool to_utf8) : to_utf8_(to_utf8) {}
   bool to_utf8_ = false;
 };
 

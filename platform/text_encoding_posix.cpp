@@ -1,27 +1,37 @@
-#include "platform/text_encoding.h"
-
-#include <iconv.h>
 #include <langinfo.h>
 
-#include <cerrno>
 #include <cctype>
-#include <utility>
+
+#include "platform/text_encoding.h"
 
 namespace platform {
 namespace {
 
-iconv_t AsIconv(void* handle) { return static_cast<iconv_t>(handle); }
-
-// Length of the well-formed UTF-8 sequence at the start of `text`, or 1 for a stray byte.
-std::size_t SequenceLength(const char* text, std::size_t available) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  std::size_t length = 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (length > available) return 1;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+// Length of the well-formed UTF-8 sequence at the start of `text`, or 0 for an ill-formed one.
+std::size_t SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (length > text.size()) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
   }
   return length;
 }
@@ -42,49 +52,24 @@ bool IsUtf8Charset(std::string_view charset) {
 }
 
 std::optional<NarrowEncoder> NarrowEncoder::ForCharset(const std::string& charset) {
-  const iconv_t handle = ::iconv_open(charset.c_str(), "UTF-8");
-  if (handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  return NarrowEncoder(handle, IsUtf8Charset(charset));
+  return NarrowEncoder(IsUtf8Charset(charset));
 }
 
-NarrowEncoder::NarrowEncoder(NarrowEncoder&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), to_utf8_(other.to_utf8_) {}
-
-NarrowEncoder& NarrowEncoder::operator=(NarrowEncoder&& other) noexcept {
-  std::swap(handle_, other.handle_);
-  std::swap(to_utf8_, other.to_utf8_);
-  return *this;
-}
-
-NarrowEncoder::~NarrowEncoder() {
-  if (handle_ != nullptr) ::iconv_close(AsIconv(handle_));
-}
-
-void NarrowEncoder::Encode(std::string_view utf8, std::string& out) {
-  const std::string_view replacement = to_utf8_ ? std::string_view("\xEF\xBF\xBD") : std::string_view("?");
-  char chunk[1024];
-  // iconv takes a non-const input pointer but does not write through it.
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t in_left = utf8.size();
-  while (in_left > 0) {
-    char* put = chunk;
-    std::size_t put_left = sizeof chunk;
-    const std::size_t done = ::iconv(AsIconv(handle_), &in, &in_left, &put, &put_left);
-    out.append(chunk, static_cast<std::size_t>(put - chunk));
-    if (done != static_cast<std::size_t>(-1)) continue;
-    if (errno == E2BIG) continue;
-    // EILSEQ (not representable or not UTF-8) or EINVAL (cut sequence): one character becomes
-    // the replacement and the conversion goes on after it.
-    const std::size_t skip = errno == EILSEQ ? SequenceLength(in, in_left) : in_left;
-    in += skip;
-    in_left -= skip;
-    out.append(replacement);
-    ::iconv(AsIconv(handle_), nullptr, nullptr, nullptr, nullptr);
+void NarrowEncoder::Encode(std::string_view text, std::string& out) const {
+  if (!to_utf8_) {
+    out.append(text);
+    return;
   }
-  char* put = chunk;
-  std::size_t put_left = sizeof chunk;
-  ::iconv(AsIconv(handle_), nullptr, nullptr, &put, &put_left);
-  out.append(chunk, static_cast<std::size_t>(put - chunk));
+  while (!text.empty()) {
+    const std::size_t length = SequenceLength(text);
+    if (length == 0) {
+      out.append("\xEF\xBF\xBD");
+      text.remove_prefix(1);
+    } else {
+      out.append(text.substr(0, length));
+      text.remove_prefix(length);
+    }
+  }
 }
 
 }  // namespace platform

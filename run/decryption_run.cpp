@@ -4,15 +4,30 @@
 #include <utility>
 
 #include "engine/main_thread.h"
-#include "platform/file_system.h"
 
 namespace {
+
+// Far deeper than any real tree; a deeper one is made to exhaust the walking thread's stack.
+constexpr std::size_t kMaxDepth = 4096;
 
 bool IsBlank(const std::string& entry) {
   return std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
 }  // namespace
+
+// One folder of the current branch. While it is held it has its handle and its listing; once let
+// go, the entries it had yet to deliver wait in `rest` until the walk comes back to it.
+struct TDecryptionRun::Level {
+  std::string name;  // relative to the parent; the path given for the first level
+  platform::FileIdentity identity;
+  std::size_t path_length = 0;  // of `path_`, up to and including this level's "/"
+  std::optional<platform::Folder> folder;
+  std::optional<platform::DirectorySearch> search;
+  std::vector<std::pair<std::string, platform::EntryKind>> rest;
+  std::size_t next_rest = 0;
+  bool released = false;
+};
 
 TDecryptionRun::TDecryptionRun(TDecrypterClass& decrypter, const TAbortRequest& abort, TRunHooks hooks)
     : decrypter_(decrypter), abort_(abort), hooks_(std::move(hooks)) {}
@@ -22,7 +37,7 @@ int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
     if (abort_.IsSet()) break;
     if (IsBlank(entry)) continue;
     // Files reach the list only through the extension test, so it is not repeated here.
-    if (platform::FileExists(entry)) Process(entry, TLinkPolicy::Follow);
+    if (platform::FileExists(entry)) Process(decrypter_.ProcessFile(entry), entry);
     if (platform::DirectoryExists(entry)) ScanFolder(entry);
   }
   RunInMainThreadBlock([&] {
@@ -32,48 +47,167 @@ int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
 }
 
 void TDecryptionRun::ScanFolder(const std::string& folder) {
-  std::string path = folder;
-  path.reserve(4096);
-  ScanLevel(path);
+  path_ = folder;
+  if (path_.empty() || path_.back() != '/') path_.push_back('/');
+  root_ = folder;
+  budget_ = platform::FolderHandleBudget();
+  levels_.clear();
+
+  Level level;
+  level.name = folder;
+  level.path_length = path_.size();
+  if (hooks_.FolderEntered) RunInMainThreadBlock([&] { hooks_.FolderEntered(path_); });
+  auto opened = platform::Folder::Open(folder);
+  if (!opened) {
+    NotWalked(path_, opened.Error().Reason());
+    return;
+  }
+  level.identity = opened->Identity();
+  level.folder = std::move(*opened);
+  ScanLevel(level);
 }
 
-// `path` is one buffer shared by all levels: each level appends its entry names and cuts them
-// off again, so the walk allocates with depth only.
-void TDecryptionRun::ScanLevel(std::string& path) {
-  if (path.empty() || path.back() != '/') path.push_back('/');
-  if (hooks_.FolderEntered) {
-    RunInMainThreadBlock([&] { hooks_.FolderEntered(path); });
+// `level` is opened (and its status block shown) by the caller; this lists and walks it.
+void TDecryptionRun::ScanLevel(Level& level) {
+  if (level.folder->IsPseudoFileSystem()) return;
+  auto search = platform::DirectorySearch::Open(*level.folder);
+  if (!search) {
+    NotWalked(path_, search.Error().Reason());
+    return;
   }
+  level.search.emplace(std::move(*search));
+  levels_.push_back(&level);
+  struct PopLevel {
+    std::vector<Level*>& levels;
+    ~PopLevel() { levels.pop_back(); }
+  } pop{levels_};
 
-  auto search = platform::DirectorySearch::Open(path);
-  if (!search || search->IsPseudoFileSystem()) return;
-  platform::DirectorySearch::Entry entry;
-  if (!search->Next(entry)) return;
+  std::string name;
+  platform::EntryKind kind{};
+  if (!Next(level, name, kind)) return;
   if (abort_.IsSet()) return;
-
-  const std::size_t base = path.size();
   for (;;) {
-    if (entry.kind == platform::EntryKind::Directory) {
-      if (entry.name != "." && entry.name != "..") {
-        path.append(entry.name);
-        ScanLevel(path);
-        path.resize(base);
+    if (kind == platform::EntryKind::Directory) {
+      if (name != "." && name != "..") {
+        path_.resize(level.path_length);
+        path_.append(name).push_back('/');
+        if (hooks_.FolderEntered) RunInMainThreadBlock([&] { hooks_.FolderEntered(path_); });
+        if (auto child = OpenSubFolder(level, name)) {
+          Level sub;
+          sub.name = name;
+          sub.identity = child->Identity();
+          sub.path_length = path_.size();
+          sub.folder = std::move(*child);
+          ScanLevel(sub);
+        }
       }
-    } else if (entry.kind == platform::EntryKind::File) {
-      path.append(entry.name);
-      if (TDecrypterClass::FileMatchesCriteria(path)) Process(path, TLinkPolicy::Refuse);
-      path.resize(base);
+    } else if (kind == platform::EntryKind::File) {
+      path_.resize(level.path_length);
+      path_.append(name);
+      if (TDecrypterClass::FileMatchesCriteria(path_) && (level.folder || Reopen(level))) {
+        Process(decrypter_.ProcessFile(*level.folder, name, path_), path_);
+      }
     }
     // Links are neither followed nor decrypted; FIFOs, sockets and devices are no files to
     // decrypt (opening a FIFO would stall the walk).
     if (hooks_.EventPass) RunInMainThreadBlock(hooks_.EventPass);
 
-    if (!search->Next(entry)) return;
+    if (!Next(level, name, kind)) return;
     if (abort_.IsSet()) return;
   }
 }
 
-void TDecryptionRun::Process(const std::string& file, TLinkPolicy links) {
-  const TFileResult result = decrypter_.ProcessFile(file, links);
+bool TDecryptionRun::Next(Level& level, std::string& name, platform::EntryKind& kind) {
+  if (level.released) {
+    if (level.next_rest == level.rest.size()) return false;
+    std::tie(name, kind) = std::move(level.rest[level.next_rest++]);
+    return true;
+  }
+  platform::DirectorySearch::Entry entry;
+  if (!level.search->Next(entry)) {
+    if (const auto failure = level.search->Failure()) {
+      path_.resize(level.path_length);
+      NotWalked(path_, failure->Reason());
+    }
+    return false;
+  }
+  name.assign(entry.name);
+  kind = entry.kind;
+  return true;
+}
+
+// Opens the sub-folder `name` of `parent`, letting go of outer folders first when the walk holds
+// as many as it may, or when the system has no handle left.
+std::optional<platform::Folder> TDecryptionRun::OpenSubFolder(Level& parent, const std::string& name) {
+  if (!parent.folder && !Reopen(parent)) return std::nullopt;
+  if (levels_.size() >= kMaxDepth) {
+    NotWalked(path_, "the folders are nested too deeply");
+    return std::nullopt;
+  }
+  const auto is_held = [](const Level* level) { return level->folder.has_value(); };
+  if (static_cast<std::size_t>(std::count_if(levels_.begin(), levels_.end(), is_held)) >= budget_) {
+    ReleaseOutermost();
+  }
+  for (;;) {
+    auto child = parent.folder->OpenChild(name);
+    if (child) return std::move(*child);
+    if (!platform::IsOutOfHandles(child.Error())) {
+      // A link, a file or nothing by now is no folder to walk, as if it had been listed so.
+      if (parent.folder->KindOf(name) == platform::EntryKind::Directory) NotWalked(path_, child.Error().Reason());
+      return std::nullopt;
+    }
+    if (std::none_of(levels_.begin(), levels_.end() - 1, is_held)) {
+      NotWalked(path_, child.Error().Reason());
+      return std::nullopt;
+    }
+    ReleaseOutermost();
+  }
+}
+
+// Lets go of the outermost folder still held (never the innermost, which is being walked): what
+// it has yet to list is read now and kept.
+void TDecryptionRun::ReleaseOutermost() {
+  for (std::size_t i = 0; i + 1 < levels_.size(); ++i) {
+    Level& level = *levels_[i];
+    if (!level.folder) continue;
+    if (!level.released) {
+      platform::DirectorySearch::Entry entry;
+      while (level.search->Next(entry)) level.rest.emplace_back(std::string(entry.name), entry.kind);
+      if (const auto failure = level.search->Failure()) {
+        NotWalked(path_.substr(0, level.path_length), failure->Reason());
+      }
+      level.search.reset();
+      level.released = true;
+    }
+    level.folder.reset();
+    return;
+  }
+}
+
+// Opens a folder that was let go again, from the walk's first folder down, each step checked to
+// reach the very folder walked before; a folder moved or swapped meanwhile is not walked further.
+bool TDecryptionRun::Reopen(Level& level) {
+  const auto at = std::find(levels_.begin(), levels_.end(), &level);
+  const auto index = static_cast<std::size_t>(at - levels_.begin());
+  auto folder = platform::Folder::Open(root_);
+  for (std::size_t i = 1; folder && i <= index; ++i) {
+    if (folder->Identity() != levels_[i - 1]->identity) break;
+    folder = folder->OpenChild(levels_[i]->name);
+  }
+  if (!folder || folder->Identity() != level.identity) {
+    NotWalked(path_.substr(0, level.path_length),
+              folder ? "the folder was moved or replaced during the walk" : folder.Error().Reason());
+    level.rest.resize(level.next_rest);
+    return false;
+  }
+  level.folder = std::move(*folder);
+  return true;
+}
+
+void TDecryptionRun::NotWalked(const std::string& folder, const std::string& reason) {
+  if (hooks_.FolderNotWalked) hooks_.FolderNotWalked(folder, reason);
+}
+
+void TDecryptionRun::Process(const TFileResult& result, const std::string& file) {
   if (hooks_.FileProcessed) hooks_.FileProcessed(file, result);
 }

@@ -2,15 +2,21 @@
 //
 // Entries are taken in list order; a file entry goes to ProcessFile, a folder entry is walked
 // depth first in the order the file system lists it, and every file found whose name the
-// decrypter accepts goes to ProcessFile. Symbolic links met while walking are neither followed
-// nor decrypted; kernel pseudo file systems are not entered. The abort request is tested before
-// each list entry, after opening each folder and before each further entry of a folder; a file
-// that has been started is finished first. Every normal end logs "Finished!".
+// decrypter accepts goes to ProcessFile. Inside a listed folder every step goes through open
+// folder handles: sub-folders are opened relative to their parent and never through a link, so
+// a folder swapped for a link during the run steers nothing, and paths of any length work.
+// Symbolic links met while walking are neither followed nor decrypted; kernel pseudo file
+// systems are not entered. A tree deeper than the open-handle budget is still walked in full:
+// the outermost folders are let go (their remaining entries kept in memory) and reopened level by
+// level, each checked to be the folder that was walked before. The abort request is tested
+// before each list entry, after opening each folder and before each further entry of a folder; a
+// file that has been started is finished first. Every normal end logs "Finished!".
 //
 // The hooks are how a front end watches: status text and event pass run in main-thread blocks.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +32,9 @@ struct TRunHooks {
   std::function<void(const std::string& file, const TFileResult& result)> FileProcessed;
   // Where "Finished!" goes: the results log.
   TLogFunction FinishLog;
+  // A folder, or the rest of one, that could not be walked, with the system's reason (runs on
+  // the walking thread; the results log has no line for it).
+  std::function<void(const std::string& folder, const std::string& reason)> FolderNotWalked;
 };
 
 class TDecryptionRun {
@@ -38,12 +47,23 @@ class TDecryptionRun {
   void ScanFolder(const std::string& folder);
 
  private:
-  void ScanLevel(std::string& path);
-  void Process(const std::string& file, TLinkPolicy links);
+  struct Level;
+  void ScanLevel(Level& level);
+  bool Next(Level& level, std::string& name, platform::EntryKind& kind);
+  std::optional<platform::Folder> OpenSubFolder(Level& parent, const std::string& name);
+  void ReleaseOutermost();
+  bool Reopen(Level& level);
+  void NotWalked(const std::string& folder, const std::string& reason);
+  void Process(const TFileResult& result, const std::string& file);
 
   TDecrypterClass& decrypter_;
   const TAbortRequest& abort_;
   TRunHooks hooks_;
+  // The walk's current branch, outermost first, and the full path of the deepest folder.
+  std::vector<Level*> levels_;
+  std::string path_;
+  std::string root_;
+  std::size_t budget_ = 0;
 };
 
 inline constexpr const char* kFinishedLine = "Finished!";

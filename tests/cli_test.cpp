@@ -149,9 +149,11 @@ TEST_F(Cli, ExitCodesForUsageAndKeyProblems) {
   EXPECT_EQ(help.out.rfind("Usage: quorvale-decrypt", 0), 0u);
 }
 
-TEST_F(Cli, OtherFilesGivenDirectlyAreReportedAndSkipped) {
+TEST_F(Cli, OtherFilesGivenDirectlyAreReportedAndSkippedAndAPathNamingNothingEndsWithThree) {
+  const Outcome other = RunCli({"--key", key, dir / "tree/notes.txt", dir / "tree/sub"});
+  EXPECT_EQ(other.exit_code, 0) << other.err;
   const Outcome run = RunCli({"--key", key, dir / "tree/notes.txt", dir / "nothing-here", dir / "tree/sub"});
-  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.exit_code, 3) << run.err;
   EXPECT_NE(run.err.find("not a .zonk file: " + dir / "tree/notes.txt"), std::string::npos);
   EXPECT_NE(run.err.find("no such file or folder: " + dir / "nothing-here"), std::string::npos);
   EXPECT_NE(run.err.find("Summary: 1 decrypted, 0 failed, 2 skipped"), std::string::npos);

@@ -11,34 +11,30 @@ namespace {
 
 using namespace testing_support;
 
-TEST(LogFile, EveryLineEndsInCrLfInTheChosenCharacterSet) {
+// Names are the file system's bytes, which are in the locale's character set: they reach the
+// file unchanged, except that a UTF-8 log turns what is no UTF-8 into U+FFFD.
+TEST(LogFile, EveryLineEndsInCrLfAndNamesKeepTheirBytes) {
   TempDir dir;
   std::string error;
   struct Case {
     const char* charset;
+    std::vector<std::string> lines;
     std::string expected;
   };
-  const std::vector<std::string> lines = {"Encrypted file: /d/caf\xC3\xA9.zonk", "", "Finished!"};
   const Case cases[] = {
-      {"UTF-8", "\xEF\xBB\xBF" "Encrypted file: /d/caf\xC3\xA9.zonk\r\n\r\nFinished!\r\n"},
-      {"ISO-8859-1", "Encrypted file: /d/caf\xE9.zonk\r\n\r\nFinished!\r\n"},
-      {"ANSI_X3.4-1968", "Encrypted file: /d/caf?.zonk\r\n\r\nFinished!\r\n"},
+      {"UTF-8", {"Encrypted file: /d/caf\xC3\xA9.zonk", "", "Finished!"},
+       "\xEF\xBB\xBF" "Encrypted file: /d/caf\xC3\xA9.zonk\r\n\r\nFinished!\r\n"},
+      {"UTF-8", {"a\xE6\x96\x87" "b\xFF" "c\xC3", "\xED\xA0\x80" "d\xC0\xAF"},
+       "\xEF\xBB\xBF" "a\xE6\x96\x87" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD\r\n\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+       "d\xEF\xBF\xBD\xEF\xBF\xBD\r\n"},
+      {"ISO-8859-1", {"Encrypted file: /d/caf\xE9.zonk", "", "Finished!"},
+       "Encrypted file: /d/caf\xE9.zonk\r\n\r\nFinished!\r\n"},
+      {"ANSI_X3.4-1968", {"Encrypted file: /d/caf\xE9.zonk"}, "Encrypted file: /d/caf\xE9.zonk\r\n"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SaveLogFile(dir / "log.txt", lines, error, c.charset)) << error;
+    ASSERT_TRUE(SaveLogFile(dir / "log.txt", c.lines, error, c.charset)) << error;
     EXPECT_EQ(ReadFile(dir / "log.txt"), c.expected) << c.charset;
   }
-}
-
-TEST(LogFile, UnrepresentableAndInvalidTextBecomesTheReplacementCharacter) {
-  TempDir dir;
-  std::string error;
-  // A CJK character, then a stray byte that is no UTF-8, then plain text.
-  const std::vector<std::string> lines = {"a\xE6\x96\x87" "b\xFF" "c"};
-  ASSERT_TRUE(SaveLogFile(dir / "latin.txt", lines, error, "ISO-8859-1"));
-  EXPECT_EQ(ReadFile(dir / "latin.txt"), "a?b?c\r\n");
-  ASSERT_TRUE(SaveLogFile(dir / "utf8.txt", lines, error, "UTF-8"));
-  EXPECT_EQ(ReadFile(dir / "utf8.txt"), "\xEF\xBB\xBF" "a\xE6\x96\x87" "b\xEF\xBF\xBD" "c\r\n");
 }
 
 TEST(LogFile, AnEmptyLogAndAnExistingLongerFile) {

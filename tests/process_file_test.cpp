@@ -153,11 +153,13 @@ TEST_F(ProcessFile, AnInputThatCannotBeOpenedLogsNothing) {
   EXPECT_FALSE(Exists(dir / "busy"));
 }
 
-TEST_F(ProcessFile, ALinkIsRefusedWhenTheCallerSaysSo) {
+TEST_F(ProcessFile, AnEntryOfAnOpenFolderIsNeverTakenThroughALinkButAGivenPathIs) {
   const std::string target = Encrypt("real.zonk", Bytes(100));
   ASSERT_EQ(::symlink(target.c_str(), (dir / "link.zonk").c_str()), 0);
-  EXPECT_EQ(decrypter.ProcessFile(dir / "link.zonk", TLinkPolicy::Refuse).outcome, TFileOutcome::NotOpened);
-  EXPECT_EQ(decrypter.ProcessFile(dir / "link.zonk", TLinkPolicy::Follow).outcome, TFileOutcome::Decrypted);
+  auto folder = platform::Folder::Open(dir.path());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(decrypter.ProcessFile(*folder, "link.zonk", dir / "link.zonk").outcome, TFileOutcome::NotOpened);
+  EXPECT_EQ(decrypter.ProcessFile(dir / "link.zonk").outcome, TFileOutcome::Decrypted);
 }
 
 TEST_F(ProcessFile, TheOutputGetsThePermissionsAndOwnerOfTheEncryptedFile) {

@@ -1,9 +1,6 @@
 // quorvale-decrypt: the command-line front end. Standard output carries the results log, one
 // log line per output line; key messages, progress and the summary go to standard error.
-#include <unistd.h>
-
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -12,9 +9,12 @@
 #include <vector>
 
 #include "app/cli/cli_options.h"
+#include "app/cli/log_output.h"
 #include "app/cli/progress_line.h"
 #include "engine/decrypter_class.h"
 #include "engine/user_notice.h"
+#include "engine/utils.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "run/decryption_run.h"
 #include "run/log_file.h"
@@ -27,16 +27,7 @@ constexpr int kExitAborted = 130;
 
 TAbortRequest g_abort;
 
-extern "C" void OnStopSignal(int) { g_abort.Set(); }
-
-void InstallStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
+void OnStopRequest() { g_abort.Set(); }
 
 class TConsoleNotice final : public TUserNotice {
  public:
@@ -44,10 +35,7 @@ class TConsoleNotice final : public TUserNotice {
     std::cerr << "Encryption key: " << key_text << '\n';
   }
   void ShowNoKeyFound(const std::string& message) override { std::cerr << message << '\n'; }
-  [[noreturn]] void EndProcess(int exit_code) override {
-    std::fflush(stdout);
-    std::exit(exit_code);
-  }
+  [[noreturn]] void EndProcess(int exit_code) override { std::exit(exit_code); }
 };
 
 struct TCounts {
@@ -55,11 +43,35 @@ struct TCounts {
   std::uint64_t failed = 0;     // output not created, or decryption failed
   std::uint64_t unopened = 0;   // encrypted files that could not be opened (in use, no rights)
   std::uint64_t skipped = 0;    // paths given that are no encrypted file or folder
+  std::uint64_t missing = 0;    // paths given that name nothing
+  std::uint64_t not_walked = 0;  // folders, or parts of them, that could not be walked
 };
+
+void Report(const std::string& text) { std::cerr << "quorvale-decrypt: " << text << '\n'; }
 
 int UsageError(const std::string& reason) {
   std::cerr << "quorvale-decrypt: " << reason << "\nTry 'quorvale-decrypt --help' for more information.\n";
   return kExitUsage;
+}
+
+// The log file must never take the place of a file the run reads or restores.
+std::optional<std::string> LogTargetProblem(const TCliOptions& options) {
+  const std::string& log = *options.log_file;
+  if (log.empty()) return "--log needs a file name";
+  const auto target = platform::ResolveWriteTarget(log);
+  const std::string resolved = target ? target->path : log;
+  if (TDecrypterClass::FileMatchesCriteria(log) || TDecrypterClass::FileMatchesCriteria(resolved)) {
+    return "--log must not name an encrypted file: " + PrintableName(log);
+  }
+  if (options.pair) {
+    const auto identity = platform::IdentityOf(log);
+    for (const std::string& file : *options.pair) {
+      if (identity && identity == platform::IdentityOf(file)) {
+        return "--log must not name a file of the pair: " + PrintableName(log);
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -67,23 +79,44 @@ int UsageError(const std::string& reason) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::ios::sync_with_stdio(false);
+  platform::IgnoreBrokenPipe();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string error;
   const auto options = ParseCliOptions(arguments, error);
   if (!options) return UsageError(error);
   if (options->help) {
     std::cout << kCliUsage;
-    return 0;
+    std::cout.flush();
+    return std::cout ? 0 : kExitNotAllDecrypted;
   }
 
-  auto log_file = options->log_file ? TLogFileWriter::Create(*options->log_file, error) : std::nullopt;
-  if (options->log_file && !log_file) return UsageError(error);
+  std::optional<TLogFileWriter> log_file;
+  if (options->log_file) {
+    if (const auto problem = LogTargetProblem(*options)) return UsageError(*problem);
+    TLogFileWriter::TRefusal refusal{};
+    auto created = TLogFileWriter::Create(*options->log_file, error, {}, &refusal);
+    if (!created) {
+      if (refusal != TLogFileWriter::TRefusal::ReadOnly) return UsageError(error);
+      Report(error);
+      return kExitNotAllDecrypted;
+    }
+    log_file.emplace(std::move(*created));
+  }
 
-  TProgressLine progress(isatty(STDERR_FILENO) == 1);
-  const bool clear_progress_before_lines = progress.IsShown() && isatty(STDOUT_FILENO) == 1;
+  TProgressLine progress(platform::IsTerminal(platform::StandardStream::Error));
+  const bool output_on_terminal = platform::IsTerminal(platform::StandardStream::Output);
+  const bool clear_progress_before_lines = progress.IsShown() && output_on_terminal;
+  bool output_failed = false;
+  TLogOutput output(output_on_terminal, [&](const std::string& reason) {
+    // The log is the result: without it the run must not go on as if nothing had happened.
+    progress.Clear();
+    Report("cannot write the results log to standard output: " + reason + "; stopping");
+    output_failed = true;
+    g_abort.Set();
+  });
   TLogFunction log = [&](const std::string& line) {
     if (clear_progress_before_lines) progress.Clear();
-    std::cout << line << '\n';
+    output.AddLine(line);
     if (log_file) log_file->AppendLine(line);
   };
 
@@ -98,23 +131,25 @@ int main(int argc, char** argv) {
     notice.ShowKeyFound(KeyText(key), {});
   }
   decrypter->GetPossibleOptions()[0]->SetEnabledStatus(!options->delete_encrypted);
+  if (log_file && log_file->Identity()) decrypter->HoldFile(*log_file->Identity());
 
   TCounts counts;
   std::vector<std::string> objects;
   for (const std::string& path : options->paths) {
     if (platform::FileExists(path) && !TDecrypterClass::FileMatchesCriteria(path)) {
-      std::cerr << "quorvale-decrypt: skipped, not a .zonk file: " << path << '\n';
+      Report("skipped, not a .zonk file: " + PrintableName(path));
       ++counts.skipped;
     } else if (!platform::FileExists(path) && !platform::DirectoryExists(path)) {
-      std::cerr << "quorvale-decrypt: skipped, no such file or folder: " << path << '\n';
+      Report("skipped, no such file or folder: " + PrintableName(path));
       ++counts.skipped;
+      ++counts.missing;
     } else {
       objects.push_back(path);
     }
   }
 
   platform::RaiseOpenFileLimit();
-  InstallStopSignals();
+  platform::InstallStopHandler(OnStopRequest);
   TRunHooks hooks;
   hooks.FinishLog = log;
   hooks.FileProcessed = [&](const std::string& /*file*/, const TFileResult& result) {
@@ -128,22 +163,32 @@ int main(int argc, char** argv) {
     }
     progress.FileDone(result.bytes);
   };
+  hooks.FolderNotWalked = [&](const std::string& folder, const std::string& reason) {
+    progress.Clear();
+    Report("folder not walked: " + PrintableName(folder) + ": " + reason);
+    ++counts.not_walked;
+  };
   if (progress.IsShown()) {
     hooks.FolderEntered = [&](const std::string& folder) { progress.FolderEntered(folder); };
   }
   TDecryptionRun run(*decrypter, g_abort, hooks);
   run.DecryptObjects(objects);
   progress.Clear();
-  std::cout.flush();
+  output.Flush();
 
   int exit_code = 0;
   if (log_file && !log_file->Commit(error)) {
-    std::cerr << "quorvale-decrypt: " << error << '\n';
+    Report(error);
     exit_code = kExitNotAllDecrypted;
   }
   std::cerr << "Summary: " << counts.decrypted << " decrypted, " << counts.failed + counts.unopened << " failed, "
-            << counts.skipped << " skipped\n";
+            << counts.skipped << " skipped";
+  if (counts.not_walked > 0) std::cerr << ", " << counts.not_walked << " folders not walked";
+  std::cerr << '\n';
+  if (output_failed) return kExitNotAllDecrypted;
   if (g_abort.IsSet()) return kExitAborted;
-  if (counts.failed > 0 || counts.unopened > 0) return kExitNotAllDecrypted;
+  if (counts.failed > 0 || counts.unopened > 0 || counts.missing > 0 || counts.not_walked > 0) {
+    return kExitNotAllDecrypted;
+  }
   return exit_code;
 }

@@ -1,19 +1,13 @@
 #include "app/cli/progress_line.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "engine/utils.h"
+#include "platform/console.h"
 
 namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
-
-std::size_t TerminalWidth() {
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
-}
 
 }  // namespace
 
@@ -22,7 +16,7 @@ TProgressLine::TProgressLine(bool shown)
 
 void TProgressLine::FolderEntered(const std::string& folder) {
   if (!shown_) return;
-  folder_ = folder;
+  folder_ = PrintableName(folder);
   MaybeDraw();
 }
 
@@ -50,7 +44,7 @@ void TProgressLine::MaybeDraw() {
   std::snprintf(counters, sizeof counters, "%llu files, %.1f MiB/s  ", static_cast<unsigned long long>(files_),
                 mib_per_second);
   std::string line = counters;
-  const std::size_t width = TerminalWidth() - 1;
+  const std::size_t width = platform::TerminalWidth() - 1;
   if (line.size() < width) {
     const std::size_t room = width - line.size();
     line += folder_.size() <= room ? folder_ : "..." + folder_.substr(folder_.size() - (room > 3 ? room - 3 : 0));

@@ -1,0 +1,42 @@
+// A value, or the system's reason why there is none.
+//
+// The platform layer answers with these instead of a bare failure and an error number read back
+// later: the reason travels with the result up to whichever front end shows it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace platform {
+
+// One failure of a system call: the system's error number (errno on POSIX, GetLastError on
+// Windows).
+struct SystemError {
+  int code = 0;
+  // The system's text for the error, e.g. "Permission denied".
+  std::string Reason() const;
+};
+
+// The result of the last failed system call of this thread.
+SystemError LastSystemError();
+
+template <class T>
+class Expected {
+ public:
+  Expected(T value) : state_(std::move(value)) {}  // NOLINT: implicit, like std::expected
+  Expected(SystemError error) : state_(error) {}   // NOLINT
+
+  bool HasValue() const { return state_.index() == 0; }
+  explicit operator bool() const { return HasValue(); }
+  T& operator*() { return std::get<0>(state_); }
+  const T& operator*() const { return std::get<0>(state_); }
+  T* operator->() { return &std::get<0>(state_); }
+  const T* operator->() const { return &std::get<0>(state_); }
+  const SystemError& Error() const { return std::get<1>(state_); }
+
+ private:
+  std::variant<T, SystemError> state_;
+};
+
+}  // namespace platform
