@@ -184,23 +184,39 @@ void TDecryptionRun::ReleaseOutermost() {
   }
 }
 
-// Opens a folder that was let go again, from the walk's first folder down, each step checked to
-// reach the very folder walked before; a folder moved or swapped meanwhile is not walked further.
+// Opens a folder that was let go again, from its deepest held ancestor (or the walk's first
+// folder) down, each step checked to reach the very folder walked before; a folder moved or
+// swapped meanwhile is not walked further. The innermost folders of that chain stay held, so the
+// way back up does not have to start from the top again at every level.
 bool TDecryptionRun::Reopen(Level& level) {
-  const auto at = std::find(levels_.begin(), levels_.end(), &level);
-  const auto index = static_cast<std::size_t>(at - levels_.begin());
-  auto folder = platform::Folder::Open(root_);
-  for (std::size_t i = 1; folder && i <= index; ++i) {
-    if (folder->Identity() != levels_[i - 1]->identity) break;
-    folder = folder->OpenChild(levels_[i]->name);
+  const auto index = static_cast<std::size_t>(std::find(levels_.begin(), levels_.end(), &level) - levels_.begin());
+  std::size_t start = index;
+  while (start > 0 && !levels_[start]->folder) --start;
+  const std::size_t keep_from = index - std::min(index, std::max<std::size_t>(budget_ / 2, 1) - 1);
+  std::optional<platform::Folder> transient;
+  const platform::Folder* from = levels_[start]->folder ? &*levels_[start]->folder : nullptr;
+  std::optional<platform::SystemError> failure;
+  for (std::size_t i = from != nullptr ? start + 1 : 0; i <= index; ++i) {
+    auto opened = from != nullptr ? from->OpenChild(levels_[i]->name) : platform::Folder::Open(root_);
+    if (!opened || opened->Identity() != levels_[i]->identity) {
+      failure = opened ? platform::SystemError{} : opened.Error();
+      break;
+    }
+    if (i >= keep_from) {
+      levels_[i]->folder = std::move(*opened);
+      from = &*levels_[i]->folder;
+    } else {
+      transient = std::move(*opened);
+      from = &*transient;
+    }
   }
-  if (!folder || folder->Identity() != level.identity) {
-    NotWalked(path_.substr(0, level.path_length),
-              folder ? "the folder was moved or replaced during the walk" : folder.Error().Reason());
+  if (failure || !level.folder) {
+    NotWalked(path_.substr(0, level.path_length), failure && failure->code != 0
+                                                      ? failure->Reason()
+                                                      : "the folder was moved or replaced during the walk");
     level.rest.resize(level.next_rest);
     return false;
   }
-  level.folder = std::move(*folder);
   return true;
 }
 

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "engine/decrypter_class.h"
@@ -202,6 +204,112 @@ TEST_F(ProcessFile, AFailingLogFunctionEndsTheFileButNothingEscapes) {
   EXPECT_EQ(calls, 3);  // encrypted, decrypted (throws), closing empty line
   EXPECT_TRUE(Exists(input));
   EXPECT_FALSE(Exists(dir / "x"));
+}
+
+// With the option off, the encrypted file goes only when it still is exactly what was decrypted.
+TEST_F(ProcessFile, TheEncryptedFileIsDeletedOnlyWhenUnchangedWritableAndNotInUse) {
+  struct Case {
+    const char* what;
+    // Runs while the file is being decrypted (the input is open, the output not yet written).
+    std::function<void(const std::string& input)> meanwhile;
+    mode_t mode;
+    bool deleted;
+  };
+  std::unique_ptr<HeldOpenByChild> holder;
+  const Case cases[] = {
+      {"untouched", {}, 0644, true},
+      {"read-only", {}, 0444, false},
+      {"held open for writing by another process",
+       [&](const std::string& input) { holder = std::make_unique<HeldOpenByChild>(input, true); }, 0644, false},
+      {"replaced by another file of that name",
+       [&](const std::string& input) {
+         ASSERT_EQ(::rename(input.c_str(), (input + ".moved").c_str()), 0);
+         WriteFile(input, Xor(Bytes(3000, 9)));
+       },
+       0644, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string input = Encrypt("doc.pdf.zonk", Bytes(3000));
+    ::chmod(input.c_str(), c.mode);
+    const std::string before = ReadFile(input);
+    RecordingLog lines;
+    TDecrypterClass deleting(
+        [&](const std::string& line) {
+          lines.lines.push_back(line);
+          if (line.rfind("Decrypted file: ", 0) == 0 && c.meanwhile) c.meanwhile(input);
+        },
+        kKey);
+    deleting.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    const TFileResult result = deleting.ProcessFile(input);
+    holder.reset();
+    EXPECT_EQ(ReadFile(dir / "doc.pdf"), Bytes(3000));
+    EXPECT_EQ(Exists(input), !c.deleted);
+    EXPECT_EQ(result.outcome, c.deleted ? TFileOutcome::DecryptedAndDeleted : TFileOutcome::Decrypted);
+    Lines expected = {"Encrypted file: " + input, "Decrypted file: " + dir / "doc.pdf"};
+    if (c.deleted) expected.push_back("Deleted encrypted file: " + input);
+    expected.insert(expected.end(), {"Status: Successfully processed!", ""});
+    EXPECT_EQ(lines.lines, expected);
+    if (!c.deleted && Exists(input + ".moved")) {
+      EXPECT_EQ(ReadFile(input + ".moved"), before);
+    }
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(dir.path());
+  }
+}
+
+TEST_F(ProcessFile, AnOutputTheUserMayNotWriteIsNotReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user may not write";
+  constexpr uid_t kNobody = 65534;
+  ::chmod(dir.path().c_str(), 0777);
+  const std::string input = Encrypt("a.txt.zonk", "user data");
+  ASSERT_EQ(::chown(input.c_str(), kNobody, kNobody), 0);
+  WriteFile(dir / "a.txt", "root's file");
+  ::chmod((dir / "a.txt").c_str(), 0644);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    RecordingLog lines;
+    TDecrypterClass as_user(lines.Function(), kKey);
+    const bool refused = as_user.ProcessFile(input).outcome == TFileOutcome::OutputNotCreated &&
+                         lines.lines == Lines{"Encrypted file: " + input, ""};
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(dir / "a.txt"), "root's file");
+}
+
+TEST_F(ProcessFile, AFileTheCallerHoldsIsNeverReplacedByAnOutput) {
+  const std::string input = Encrypt("run.log.zonk", "old log");
+  WriteFile(dir / "run.log", "the log of this run");
+  decrypter.HoldFile(*platform::IdentityOf(dir / "run.log"));
+  EXPECT_EQ(decrypter.ProcessFile(input).outcome, TFileOutcome::OutputNotCreated);
+  EXPECT_EQ(ReadFile(dir / "run.log"), "the log of this run");
+}
+
+// While an output is written it has no name in the folder where the file system allows that,
+// so a crash leaves nothing behind.
+TEST(ReplacementFile, HasNoNameUntilCommittedAndReplacesAtomically) {
+  TempDir dir;
+  WriteFile(dir / "out", "previous");
+  auto folder = platform::Folder::Open(dir.path());
+  ASSERT_TRUE(folder);
+  auto replacement = platform::ReplacementFile::Create(*folder, "out", nullptr);
+  ASSERT_TRUE(replacement);
+  ASSERT_TRUE(replacement->Content().WriteAll("new", 3));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, (std::vector<std::string>{"out"}));
+  EXPECT_EQ(ReadFile(dir / "out"), "previous");
+  ASSERT_TRUE(replacement->Commit(/*durable=*/true));
+  EXPECT_EQ(ReadFile(dir / "out"), "new");
+
+  auto fresh = platform::ReplacementFile::Create(*folder, "fresh", nullptr);
+  ASSERT_TRUE(fresh);
+  fresh->Discard();
+  EXPECT_FALSE(Exists(dir / "fresh"));
 }
 
 // A full disk: a small tmpfs mounted for the test (needs root).

@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace testing_support {
 
@@ -21,18 +23,32 @@ TempDir::TempDir() {
   path_ = pattern;
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  // Make read-only folders removable again before cleaning up.
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
+namespace {
+
+// Removes the entry `name` of the folder `parent` and all below it, relative to open folders so
+// that trees deeper than any path can hold go too; read-only folders are made removable first.
+void RemoveTree(int parent, const char* name) {
+  if (::unlinkat(parent, name, 0) == 0) return;
+  ::fchmodat(parent, name, 0700, 0);
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  if (DIR* dir = ::fdopendir(fd)) {
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string entry_name = entry->d_name;
+      if (entry_name != "." && entry_name != "..") names.push_back(entry_name);
     }
+    for (const std::string& entry_name : names) RemoveTree(::dirfd(dir), entry_name.c_str());
+    ::closedir(dir);
+  } else {
+    ::close(fd);
   }
-  std::filesystem::remove_all(path_, ignored);
+  ::unlinkat(parent, name, AT_REMOVEDIR);
 }
+
+}  // namespace
+
+TempDir::~TempDir() { RemoveTree(AT_FDCWD, path_.c_str()); }
 
 std::string Bytes(std::size_t count, unsigned seed) {
   std::mt19937 random(seed);
