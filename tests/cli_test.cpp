@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +26,11 @@ struct Outcome {
   std::string err;
 };
 
-// Runs the program with `arguments`; `on_first_output` may act once stdout has something.
-Outcome RunCli(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& on_first_output = {}) {
+// Runs the program with `arguments`; `on_first_output` may act once stdout has something;
+// `in_child` runs in the child just before the program starts (to change its standard output or
+// its user).
+Outcome RunCli(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& on_first_output = {},
+               const std::function<void()>& in_child = {}) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe");
@@ -42,6 +46,7 @@ Outcome RunCli(const std::vector<std::string>& arguments, const std::function<vo
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     ::setenv("LC_ALL", "C.UTF-8", 1);
+    if (in_child) in_child();
     ::execv(program, argv.data());
     ::_exit(127);
   }
@@ -180,6 +185,132 @@ TEST_F(Cli, SigtermFinishesTheCurrentFileAndEndsWithCode130) {
   EXPECT_LT(started, 400u);
   EXPECT_EQ(started, static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '!')) - 1);
   EXPECT_EQ(run.out.find("could not be processed"), std::string::npos);
+}
+
+// The log file may never take the place of a file the run reads or restores, nor of a device.
+TEST_F(Cli, TheLogFileNeverReplacesWhatTheRunReadsOrRestores) {
+  WriteFile(dir / "tree/x.txt.zonk", Xor("only copy"));
+  ASSERT_EQ(::symlink((dir / "tree/a.txt.zonk").c_str(), (dir / "link-to-encrypted").c_str()), 0);
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    int exit_code;
+  };
+  const std::string original = dir / "pair/original.doc";
+  const std::string encrypted = dir / "pair/original.doc.zonk";
+  const Case cases[] = {
+      {"an empty name", {"--key", key, "--log", "", dir / "tree"}, 2},
+      {"the original of the pair", {"--pair", encrypted, original, "--log", original, dir / "tree"}, 2},
+      {"an encrypted file", {"--key", key, "--log", dir / "tree/a.txt.zonk", dir / "tree"}, 2},
+      {"a link to an encrypted file", {"--key", key, "--log", dir / "link-to-encrypted", dir / "tree"}, 2},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = RunCli(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.what << ": " << run.err;
+    EXPECT_FALSE(Exists(dir / "tree/a.txt")) << c.what;
+  }
+  EXPECT_EQ(ReadFile(original), Bytes(4096));
+
+  // The log is held from the start: the output of that name cannot be created, and the only
+  // copy of that file stays.
+  const Outcome run = RunCli({"--key", key, "--delete-encrypted", "--log", dir / "tree/x.txt", dir / "tree"});
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_EQ(ReadFile(dir / "tree/x.txt.zonk"), Xor("only copy"));
+  EXPECT_NE(ReadFile(dir / "tree/x.txt").find("Finished!"), std::string::npos);
+  EXPECT_FALSE(Exists(dir / "tree/a.txt.zonk"));
+}
+
+TEST_F(Cli, ALogTargetThatIsNoRegularFileIsWrittenAsItIsAndAReadOnlyOneIsKept) {
+  const Outcome to_null = RunCli({"--key", key, "--log", "/dev/null", dir / "tree/sub"});
+  EXPECT_EQ(to_null.exit_code, 0) << to_null.err;
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(RunCli({"--key", key, "--log", dir / "fifo", dir / "tree"}).exit_code, 2);
+  EXPECT_FALSE(Exists(dir / "tree/a.txt"));
+
+  WriteFile(dir / "kept.txt", "earlier log");
+  ::chmod((dir / "kept.txt").c_str(), 0444);
+  const Outcome read_only = RunCli({"--key", key, "--log", dir / "kept.txt", dir / "tree"});
+  EXPECT_EQ(read_only.exit_code, 3);
+  EXPECT_NE(read_only.err.find("read-only"), std::string::npos) << read_only.err;
+  EXPECT_EQ(ReadFile(dir / "kept.txt"), "earlier log");
+  EXPECT_FALSE(Exists(dir / "tree/a.txt"));
+
+  WriteFile(dir / "real-log.txt", "old");
+  ASSERT_EQ(::symlink((dir / "real-log.txt").c_str(), (dir / "log-link").c_str()), 0);
+  EXPECT_EQ(RunCli({"--key", key, "--log", dir / "log-link", dir / "tree"}).exit_code, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "log-link"));
+  EXPECT_NE(ReadFile(dir / "real-log.txt").find("Finished!"), std::string::npos);
+}
+
+// No name can start a log line of its own or reach the terminal as a control sequence.
+TEST_F(Cli, ControlCharactersOfNamesAreShownAsQuestionMarks) {
+  MakeDirs(dir / "names");
+  const std::string forged = "r.pdf\nDecrypted file: r.pdf\nStatus: Successfully processed!\n\nEncrypted file: x";
+  WriteFile(dir / ("names/" + forged + ".zonk"), Xor("x"));
+  MakeDirs(dir / ("names/" + forged));  // the output cannot be created
+  WriteFile(dir / "names/\x1b[31mred.zonk", Xor("red"));
+  const Outcome run = RunCli({"--key", key, "--log", dir / "log.txt", dir / "names"});
+  const std::string shown_forged =
+      dir / "names/r.pdf?Decrypted file: r.pdf?Status: Successfully processed!??Encrypted file: x.zonk";
+  EXPECT_NE(run.out.find("Encrypted file: " + shown_forged + "\n\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Encrypted file: " + dir / "names/?[31mred.zonk\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2 + 4 + 1);
+  EXPECT_EQ(ReadFile(dir / "names/\x1b[31mred"), "red");
+  EXPECT_EQ(ReadFile(dir / "log.txt").find("\nStatus: Successfully processed!\r\n\r\nEncrypted file: x"),
+            std::string::npos);
+}
+
+// The results log on standard output is part of the result: losing it stops the run.
+TEST_F(Cli, AStandardOutputThatCannotBeWrittenStopsTheRunWithCodeThree) {
+  for (int i = 0; i < 300; ++i) WriteFile(dir / ("many/f" + std::to_string(i) + ".zonk"), Xor(Bytes(1024)));
+  struct Case {
+    const char* what;
+    std::function<void()> in_child;
+  };
+  const Case cases[] = {
+      {"a full device", [] { ::dup2(::open("/dev/full", O_WRONLY), 1); }},
+      {"a closed standard output", [] { ::close(1); }},
+      {"a reader that went away", [] {
+         int broken[2];
+         if (::pipe(broken) != 0) ::_exit(126);
+         ::close(broken[0]);
+         ::dup2(broken[1], 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "log.txt");
+    const Outcome run = RunCli({"--key", key, "--log", dir / "log.txt", dir / "many"}, {}, c.in_child);
+    EXPECT_EQ(run.exit_code, 3) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 3) << run.err;  // key, the failure, the summary
+    EXPECT_NE(run.err.find("cannot write the results log to standard output"), std::string::npos) << run.err;
+    const std::string saved = ReadFile(dir / "log.txt");
+    EXPECT_TRUE(saved.ends_with("\r\n\r\nFinished!\r\n"));
+    EXPECT_LT(std::count(saved.begin(), saved.end(), '!'), 300 + 1);
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "many")) {
+      EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Cli, AFolderThatCannotBeWalkedIsNamedCountedAndEndsWithThree) {
+  MakeDirs(dir / "tree/locked");
+  WriteFile(dir / "tree/locked/c.txt.zonk", Xor("c"));
+  ::chmod((dir / "tree/locked").c_str(), 0);
+  ::chmod(dir.path().c_str(), 0777);
+  const Outcome run = RunCli({"--key", key, dir / "tree"}, {}, [] {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(126);
+  });
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_NE(run.err.find("folder not walked: " + dir / "tree/locked/: Permission denied"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(", 1 folders not walked\n"), std::string::npos) << run.err;
 }
 
 TEST_F(Cli, OnATerminalAProgressLineShowsFilesAndSpeedAndMakesWayForTheLog) {

@@ -13,7 +13,7 @@ constexpr auto kMaxDelay = std::chrono::milliseconds(50);
 }  // namespace
 
 TLogOutput::TLogOutput(bool line_by_line, std::function<void(const std::string& reason)> on_failure)
-    : line_by_line_(line_by_line), on_failure_(std::move(on_failure)), last_write_(std::chrono::steady_clock::now()) {}
+    : line_by_line_(line_by_line), on_failure_(std::move(on_failure)) {}
 
 void TLogOutput::AddLine(std::string_view line) {
   if (failed_) return;

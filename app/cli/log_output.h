@@ -20,6 +20,6 @@ class TLogOutput {
   bool line_by_line_;
   std::function<void(const std::string&)> on_failure_;
   std::string pending_;
-  std::chrono::steady_clock::time_point last_write_;
+  std::chrono::steady_clock::time_point last_write_{};  // the first block is written at once
   bool failed_ = false;
 };
