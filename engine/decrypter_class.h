@@ -62,9 +62,10 @@ class TDecrypterClass {
   // and the file is still exactly the one that was decrypted. The path is taken as given: a link
   // named by it is followed.
   TFileResult ProcessFile(const std::string& Filename);
-  // The same for the entry `name` of an open folder, never through a link; `Filename` is the
-  // full path the log shows for it.
-  TFileResult ProcessFile(const platform::Folder& folder, const std::string& name, const std::string& Filename);
+  // The same for the entry `name` of an open folder, through a link only with `follow_link`;
+  // `Filename` is the full path the log shows for it.
+  TFileResult ProcessFile(const platform::Folder& folder, const std::string& name, const std::string& Filename,
+                          bool follow_link = false);
   // A file the caller holds for the whole run (its log file): never replaced by an output.
   void HoldFile(const platform::FileIdentity& identity);
 
@@ -79,8 +80,6 @@ class TDecrypterClass {
   void Log(const std::string& text) const;
   static bool IsFileEncrypted(platform::File& input);
   bool DecryptStream(platform::File& input, platform::File& output, std::uint64_t size, std::uint64_t& bytes) const;
-  TFileResult ProcessEntry(const platform::Folder& folder, const std::string& name, const std::string& Filename,
-                           bool follow_link);
   void DecryptInto(const platform::Folder& folder, const std::string& name, const std::string& Filename,
                    platform::File& input, const platform::FileStatus& status, TFileResult& result);
   bool OutputMayBeReplaced(const platform::Folder& folder, const std::string& output,

@@ -92,18 +92,13 @@ TFileResult TDecrypterClass::ProcessFile(const std::string& Filename) {
   std::string name;
   auto folder = platform::Folder::OpenParentOf(Filename, name);
   if (!folder) return {};
-  return ProcessEntry(*folder, name, Filename, /*follow_link=*/true);
-}
-
-TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const std::string& name,
-                                         const std::string& Filename) {
-  return ProcessEntry(folder, name, Filename, /*follow_link=*/false);
+  return ProcessFile(*folder, name, Filename, /*follow_link=*/true);
 }
 
 // One file, step by step: open, choose the output, decrypt into it, put it in place, delete the
 // encrypted file. Each step answers whether the next one runs.
-TFileResult TDecrypterClass::ProcessEntry(const platform::Folder& folder, const std::string& name,
-                                          const std::string& Filename, bool follow_link) {
+TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const std::string& name,
+                                         const std::string& Filename, bool follow_link) {
   TFileResult result;
   platform::FileStatus status;
   auto input = folder.OpenForReading(name, follow_link, status);

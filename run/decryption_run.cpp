@@ -30,14 +30,24 @@ struct TDecryptionRun::Level {
 };
 
 TDecryptionRun::TDecryptionRun(TDecrypterClass& decrypter, const TAbortRequest& abort, TRunHooks hooks)
-    : decrypter_(decrypter), abort_(abort), hooks_(std::move(hooks)) {}
+    : TDecryptionRun(
+          [&decrypter](const TFoundFile& file) {
+            return decrypter.ProcessFile(file.folder, file.name, file.path, file.listed);
+          },
+          abort, std::move(hooks)) {}
+
+TDecryptionRun::TDecryptionRun(TFileHandler handler, const TAbortRequest& abort, TRunHooks hooks)
+    : handler_(std::move(handler)), abort_(abort), hooks_(std::move(hooks)) {}
 
 int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
   for (const std::string& entry : objects) {
     if (abort_.IsSet()) break;
     if (IsBlank(entry)) continue;
     // Files reach the list only through the extension test, so it is not repeated here.
-    if (platform::FileExists(entry)) Process(decrypter_.ProcessFile(entry), entry);
+    if (platform::FileExists(entry)) {
+      std::string name;
+      if (auto folder = platform::Folder::OpenParentOf(entry, name)) Process({*folder, name, entry, /*listed=*/true});
+    }
     if (platform::DirectoryExists(entry)) ScanFolder(entry);
   }
   RunInMainThreadBlock([&] {
@@ -105,7 +115,7 @@ void TDecryptionRun::ScanLevel(Level& level) {
       path_.resize(level.path_length);
       path_.append(name);
       if (TDecrypterClass::FileMatchesCriteria(path_) && (level.folder || Reopen(level))) {
-        Process(decrypter_.ProcessFile(*level.folder, name, path_), path_);
+        Process({*level.folder, name, path_});
       }
     }
     // Links are neither followed nor decrypted; FIFOs, sockets and devices are no files to
@@ -224,6 +234,7 @@ void TDecryptionRun::NotWalked(const std::string& folder, const std::string& rea
   if (hooks_.FolderNotWalked) hooks_.FolderNotWalked(folder, reason);
 }
 
-void TDecryptionRun::Process(const TFileResult& result, const std::string& file) {
-  if (hooks_.FileProcessed) hooks_.FileProcessed(file, result);
+void TDecryptionRun::Process(const TFoundFile& file) {
+  const TFileResult result = handler_(file);
+  if (hooks_.FileProcessed) hooks_.FileProcessed(file.path, result);
 }

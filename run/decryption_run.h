@@ -28,7 +28,7 @@ struct TRunHooks {
   std::function<void(const std::string& folder)> FolderEntered;
   // After every directory entry: the window handles its pending events here.
   std::function<void()> EventPass;
-  // After every file handed to ProcessFile, with its result (runs on the walking thread).
+  // After every file handed on, with its result (runs on the walking thread).
   std::function<void(const std::string& file, const TFileResult& result)> FileProcessed;
   // Where "Finished!" goes: the results log.
   TLogFunction FinishLog;
@@ -37,9 +37,22 @@ struct TRunHooks {
   std::function<void(const std::string& folder, const std::string& reason)> FolderNotWalked;
 };
 
+// A file the walk takes: the open folder that holds it, its name there, the full path that
+// messages show, and whether the user listed it (then a link named by it is followed).
+struct TFoundFile {
+  const platform::Folder& folder;
+  const std::string& name;
+  const std::string& path;
+  bool listed = false;
+};
+using TFileHandler = std::function<TFileResult(const TFoundFile& file)>;
+
 class TDecryptionRun {
  public:
+  // Every file taken goes to the decrypter's ProcessFile.
   TDecryptionRun(TDecrypterClass& decrypter, const TAbortRequest& abort, TRunHooks hooks);
+  // Every file taken goes to `handler` (a look at the files without decrypting them).
+  TDecryptionRun(TFileHandler handler, const TAbortRequest& abort, TRunHooks hooks);
 
   // Walks `objects` and logs "Finished!" at the end; returns 0.
   int DecryptObjects(const std::vector<std::string>& objects);
@@ -54,9 +67,9 @@ class TDecryptionRun {
   void ReleaseOutermost();
   bool Reopen(Level& level);
   void NotWalked(const std::string& folder, const std::string& reason);
-  void Process(const TFileResult& result, const std::string& file);
+  void Process(const TFoundFile& file);
 
-  TDecrypterClass& decrypter_;
+  TFileHandler handler_;
   const TAbortRequest& abort_;
   TRunHooks hooks_;
   // The walk's current branch, outermost first, and the full path of the deepest folder.
