@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing need (Debian 12). Does nothing when all is there.
-# The tools on the second line write the real files the signature tests check (about 140
+# The tools on the last line of the list write the real files the signature tests check (about 140
 # packages with their dependencies, some 2 minutes to install).
 set -euo pipefail
 
