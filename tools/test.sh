@@ -2,17 +2,30 @@
 # Sets up, builds everything (the window included) and runs every test.
 #   tools/test.sh                      plain build in build/
 #   QD_SANITIZE=address,undefined tools/test.sh   sanitizer build in build-address,undefined/
-#   QD_SANITIZE=thread QD_TEST_LABEL=threaded tools/test.sh   only the threaded tests
+#   QD_SANITIZE=thread QD_TEST_LABEL=threaded QD_BUILD_TARGET=qd_threaded_tests tools/test.sh
+#                                      only the threaded tests, and only what they need
+# Further settings:
+#   QD_BUILD_TYPE=Release              another CMake build type (its own build folder)
+#   QD_BUILD_GUI=OFF                   without the window, so nothing but ui/ may use Qt
+#   QD_JOBS=N                          parallel compile jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup.sh
 sanitize="${QD_SANITIZE:-}"
-build_dir="build${sanitize:+-$sanitize}"
-build_type=RelWithDebInfo
-[ -z "$sanitize" ] || build_type=Debug
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DQD_SANITIZE="$sanitize" >/dev/null
-cmake --build "$build_dir"
+gui="${QD_BUILD_GUI:-ON}"
+build_type="${QD_BUILD_TYPE:-}"
+build_dir="build${sanitize:+-$sanitize}${build_type:+-${build_type,,}}"
+[ "$gui" != OFF ] || build_dir+="-nogui"
+if [ -z "$build_type" ]; then
+  build_type=RelWithDebInfo
+  [ -z "$sanitize" ] || build_type=Debug
+fi
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DQD_SANITIZE="$sanitize" \
+  -DQD_BUILD_GUI="$gui" >/dev/null
+target_args=()
+[ -z "${QD_BUILD_TARGET:-}" ] || target_args=(--target ${QD_BUILD_TARGET})
+cmake --build "$build_dir" -j "${QD_JOBS:-$(nproc)}" "${target_args[@]}"
 label_args=()
 [ -z "${QD_TEST_LABEL:-}" ] || label_args=(-L "$QD_TEST_LABEL")
 ctest --test-dir "$build_dir" --output-on-failure -j2 "${label_args[@]}"

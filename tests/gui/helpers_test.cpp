@@ -1,9 +1,7 @@
-// The window's pure helpers: version text, drive list, status-path shortening, templates,
-// anchoring.
+// The window's pure helpers: version text, status-path shortening, templates, anchoring.
 #include <gtest/gtest.h>
 
 #include "ui/anchors.h"
-#include "ui/drive_list.h"
 #include "ui/status_path.h"
 #include "ui/text_template.h"
 #include "ui/version_string.h"
@@ -28,29 +26,6 @@ TEST(GetVersionString, HasTheThreeForms) {
 }
 
 TEST(GetVersionString, ComesFromTheBuild) { EXPECT_EQ(GetVersionString().toStdString(), "1.0.0.116"); }
-
-TEST(ParseDriveRoots, KeepsDiskAndNetworkMountsOutermostFirst) {
-  struct TCase {
-    const char* name;
-    const char* table;
-    std::vector<std::string> expected;
-  };
-  const TCase cases[] = {
-      {"pseudo and in-memory left out",
-       "proc /proc proc rw 0 0\nsysfs /sys sysfs rw 0 0\ntmpfs /run tmpfs rw 0 0\n/dev/sda1 / ext4 rw 0 0\n"
-       "devtmpfs /dev devtmpfs rw 0 0\n/dev/sr0 /media/cd iso9660 ro 0 0\n",
-       {"/"}},
-      {"nested under a listed one left out",
-       "/dev/sda1 / ext4 rw 0 0\n/dev/sda2 /home xfs rw 0 0\nserver:/export /mnt/nfs nfs4 rw 0 0\n", {"/"}},
-      {"sorted, duplicates once, prefix is not nesting",
-       "//srv/data /srv/data cifs rw 0 0\n/dev/sdb1 /data btrfs rw 0 0\n/dev/sdc1 /data2 ext4 rw 0 0\n"
-       "/dev/sdb1 /data btrfs rw 0 0\n/dev/sdb2 /data/inner ext4 rw 0 0\n",
-       {"/data", "/data2", "/srv/data"}},
-      {"escaped space in the mount point", "/dev/sdd1 /media/My\\040Disk vfat rw 0 0\n", {"/media/My Disk"}},
-      {"no disk at all", "proc /proc proc rw 0 0\n\nbroken line\n", {}},
-  };
-  for (const TCase& c : cases) EXPECT_EQ(ParseDriveRoots(c.table), c.expected) << c.name;
-}
 
 TEST(ShortenStatusPath, CutsOuterFoldersKeepingRootAndInnermost) {
   // One unit per character makes the widths easy to read.

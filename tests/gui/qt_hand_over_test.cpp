@@ -20,8 +20,12 @@ TEST(QtHandOver, AWalkOnAWorkerLogsEverythingOnTheGuiThread) {
   TempDir dir;
   constexpr int kFiles = 60;
   for (int i = 0; i < kFiles; ++i) {
-    MakeDirs(dir / ("d" + std::to_string(i % 6)));
-    WriteFile(dir / ("d" + std::to_string(i % 6) + "/f" + std::to_string(i) + ".zonk"), Xor(Bytes(300)));
+    // Built by appending: GCC 12 at -O3 reports a false -Wrestrict overlap inside <string> for
+    // "literal" + std::string (GCC bug 105651).
+    std::string folder = dir / "d";
+    folder += std::to_string(i % 6);
+    MakeDirs(folder);
+    WriteFile(folder + "/f" + std::to_string(i) + ".zonk", Xor(Bytes(300)));
   }
   TQtMainThreadHandOver hand_over;
   InstallMainThreadHandOver(&hand_over);
