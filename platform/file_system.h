@@ -114,8 +114,6 @@ class Folder {
   Expected<File> CreateNewFile(const std::string& name) const;
   // The entry list (creations, renames, removals) reaches stable storage.
   bool Sync() const;
-  // A kernel pseudo file system (proc, sysfs, devpts, cgroup, ...), which holds no user files.
-  bool IsPseudoFileSystem() const;
 
  private:
   Folder(NativeHandle handle, FileIdentity identity) : handle_(handle), identity_(identity) {}

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -276,33 +275,6 @@ Expected<File> Folder::CreateNewFile(const std::string& name) const {
 }
 
 bool Folder::Sync() const { return ::fsync(Fd(handle_)) == 0; }
-
-bool Folder::IsPseudoFileSystem() const {
-  struct statfs fs {};
-  if (::fstatfs(Fd(handle_), &fs) != 0) return false;
-  switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x9fa0UL:      // proc
-    case 0x62656572UL:  // sysfs
-    case 0x1cd1UL:      // devpts
-    case 0x27e0ebUL:    // cgroup
-    case 0x63677270UL:  // cgroup2
-    case 0x64626720UL:  // debugfs
-    case 0x74726163UL:  // tracefs
-    case 0x73636673UL:  // securityfs
-    case 0x6165676cUL:  // pstore
-    case 0xcafe4a11UL:  // bpf
-    case 0x62656570UL:  // configfs
-    case 0x65735543UL:  // fusectl
-    case 0x19800202UL:  // mqueue
-    case 0x42494e4dUL:  // binfmt_misc
-    case 0x958458f6UL:  // hugetlbfs
-    case 0x67596969UL:  // rpc_pipefs
-    case 0x6e736673UL:  // nsfs
-      return true;
-    default:
-      return false;
-  }
-}
 
 ReplacementFile::ReplacementFile(const Folder& folder, std::string name, std::string temporary, File file)
     : folder_(&folder), name_(std::move(name)), temporary_(std::move(temporary)), file_(std::move(file)) {}

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/main_thread.h"
+#include "platform/volumes.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ void TDecryptionRun::ScanFolder(const std::string& folder) {
 
 // `level` is opened (and its status block shown) by the caller; this lists and walks it.
 void TDecryptionRun::ScanLevel(Level& level) {
-  if (level.folder->IsPseudoFileSystem()) return;
+  // A kernel pseudo file system holds no user files, even when the user lists one.
+  if (platform::VolumeKindOf(level.folder->Native()) == platform::VolumeKind::Pseudo) return;
   auto search = platform::DirectorySearch::Open(*level.folder);
   if (!search) {
     NotWalked(path_, search.Error().Reason());
@@ -102,7 +104,14 @@ void TDecryptionRun::ScanLevel(Level& level) {
         path_.resize(level.path_length);
         path_.append(name).push_back('/');
         if (hooks_.FolderEntered) RunInMainThreadBlock([&] { hooks_.FolderEntered(path_); });
-        if (auto child = OpenSubFolder(level, name)) {
+        auto child = OpenSubFolder(level, name);
+        // Another volume is entered only when it is of a kind the default list holds: no walk
+        // of a disk crosses into a USB stick, a memory file system or a mounted image.
+        if (child && child->Identity().device != level.identity.device &&
+            !platform::IsWalkedByDefault(platform::VolumeKindOf(child->Native()))) {
+          child.reset();
+        }
+        if (child) {
           Level sub;
           sub.name = name;
           sub.identity = child->Identity();

@@ -1,5 +1,6 @@
 // The walk over the object list: order, what is taken, abort points and the closing line.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +139,26 @@ TEST_F(Walk, EveryDirectoryEntryGetsAnEventPass) {
 TEST_F(Walk, PseudoFileSystemsAreNotEntered) {
   if (!std::filesystem::exists("/proc/self")) GTEST_SKIP() << "no /proc here";
   EXPECT_EQ(Run({"/proc"}), (Lines{"enter /proc/", "Finished!"}));
+}
+
+// A walk of a disk does not cross into a memory file system (or a USB stick, an image, ...)
+// mounted inside it, but walks one that is listed itself.
+TEST_F(Walk, AnotherVolumeOfAKindNotWalkedByDefaultIsEnteredOnlyWhenListed) {
+  MakeDirs(dir / "disk/mnt");
+  Encrypt("disk/on-disk.zonk");
+  if (::geteuid() != 0 || ::mount("tmpfs", (dir / "disk/mnt").c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "needs root to mount a tmpfs";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{dir / "disk/mnt"};
+  Encrypt("disk/mnt/in-memory.zonk");
+  Run({dir / "disk"});
+  EXPECT_EQ(ReadFile(dir / "disk/on-disk"), "data");
+  EXPECT_FALSE(Exists(dir / "disk/mnt/in-memory"));
+  Run({dir / "disk/mnt"});
+  EXPECT_EQ(ReadFile(dir / "disk/mnt/in-memory"), "data");
 }
 
 TEST_F(Walk, AnAbortBeforeTheRunStartsNoEntry) {
