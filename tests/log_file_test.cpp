@@ -68,3 +68,67 @@ TEST(LogFile, AFileThatCannotBeCreatedIsReportedWithItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// What saving does to each kind of target (the window's "Save log" saves through the same code).
+TEST(LogFile, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
+  TempDir dir;
+  WriteFile(dir / "real.txt", "old log");
+  ASSERT_EQ(::symlink("real.txt", (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("missing-target.txt", (dir / "dangling.txt").c_str()), 0);
+  WriteFile(dir / "read-only.txt", "kept");
+  ::chmod((dir / "read-only.txt").c_str(), 0444);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  MakeDirs(dir / "folder");
+  struct Case {
+    std::string target;
+    bool saved;
+    TLogFileWriter::TRefusal refusal;
+  };
+  const Case cases[] = {
+      {dir / "new.txt", true, TLogFileWriter::TRefusal::None},
+      {dir / "link.txt", true, TLogFileWriter::TRefusal::None},
+      {dir / "dangling.txt", true, TLogFileWriter::TRefusal::None},
+      {"/dev/null", true, TLogFileWriter::TRefusal::None},
+      {dir / "read-only.txt", false, TLogFileWriter::TRefusal::ReadOnly},
+      {dir / "fifo", false, TLogFileWriter::TRefusal::CannotCreate},
+      {dir / "folder", false, TLogFileWriter::TRefusal::CannotCreate},
+      {"", false, TLogFileWriter::TRefusal::CannotCreate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string error;
+    TLogFileWriter::TRefusal refusal{};
+    auto writer = TLogFileWriter::Create(c.target, error, "ISO-8859-1", &refusal);
+    EXPECT_EQ(refusal, c.refusal);
+    ASSERT_EQ(writer.has_value(), c.saved) << error;
+    if (!writer) continue;
+    writer->AppendLine("Finished!");
+    EXPECT_TRUE(writer->Commit(error)) << error;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(ReadFile(dir / "real.txt"), "Finished!\r\n");
+  EXPECT_EQ(ReadFile(dir / "missing-target.txt"), "Finished!\r\n");
+  EXPECT_EQ(ReadFile(dir / "new.txt"), "Finished!\r\n");
+  EXPECT_EQ(ReadFile(dir / "read-only.txt"), "kept");
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST(LogFile, AnExistingLogKeepsItsPermissionsAndALogThatFailsLeavesNoEmptyFile) {
+  TempDir dir;
+  WriteFile(dir / "private.txt", "old");
+  ::chmod((dir / "private.txt").c_str(), 0600);
+  std::string error;
+  ASSERT_TRUE(SaveLogFile(dir / "private.txt", {"x"}, error, "UTF-8")) << error;
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "private.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  { auto abandoned = TLogFileWriter::Create(dir / "never.txt", error, "UTF-8"); }
+  EXPECT_FALSE(Exists(dir / "never.txt"));
+}
+
+}  // namespace
