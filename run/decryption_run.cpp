@@ -73,6 +73,9 @@ void TDecryptionRun::ScanFolder(const std::string& folder) {
     NotWalked(path_, opened.Error().Reason());
     return;
   }
+  // A kernel pseudo file system holds no user files, even when the user lists one. Folders below
+  // are looked at again only where they lie on another volume.
+  if (platform::VolumeKindOf(opened->Native()) == platform::VolumeKind::Pseudo) return;
   level.identity = opened->Identity();
   level.folder = std::move(*opened);
   ScanLevel(level);
@@ -80,8 +83,6 @@ void TDecryptionRun::ScanFolder(const std::string& folder) {
 
 // `level` is opened (and its status block shown) by the caller; this lists and walks it.
 void TDecryptionRun::ScanLevel(Level& level) {
-  // A kernel pseudo file system holds no user files, even when the user lists one.
-  if (platform::VolumeKindOf(level.folder->Native()) == platform::VolumeKind::Pseudo) return;
   auto search = platform::DirectorySearch::Open(*level.folder);
   if (!search) {
     NotWalked(path_, search.Error().Reason());
