@@ -8,6 +8,7 @@ packages=(cmake ninja-build g++ python3 libgtest-dev libgmock-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev
           libx11-dev xvfb xauth xdotool x11-utils
           file sqlite3 imagemagick ffmpeg p7zip-full libgsf-bin msitools qpdf)
+packages+=(fonts-wine)  # a free Tahoma with the metrics the window is laid out in (ui/window_font.h)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

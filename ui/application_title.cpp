@@ -1,7 +1,5 @@
 #include "ui/application_title.h"
 
-#include <QGuiApplication>
-
 namespace {
 QString& Title() {
   static QString title;
@@ -11,7 +9,4 @@ QString& Title() {
 
 QString GetApplicationTitle() { return Title(); }
 
-void SetApplicationTitle(const QString& title) {
-  Title() = title;
-  if (!title.contains(QLatin1Char('%'))) QGuiApplication::setApplicationDisplayName(title);
-}
+void SetApplicationTitle(const QString& title) { Title() = title; }

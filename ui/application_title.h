@@ -1,7 +1,10 @@
-// The application title (the text the desktop shows for the program besides the window's
-// caption). It starts as the caption template and is filled in by FormCreate; it is handed to
-// the toolkit as the application display name only once it holds no token, because the toolkit
-// appends that name to the title of every window, the start-up boxes included.
+// The application title: the program's name for the desktop. It starts as the caption template
+// and is filled in by FormCreate; the error boxes of the application carry it as their caption.
+// On the desktop it shows as the caption of the main window, which owns the task bar entry.
+//
+// It is deliberately not handed to the toolkit as the application display name: Qt appends that
+// name to the title bar of every window that does not already end with it ("Terms of use —
+// Tervane Decrypter for Quorvale"), while every box and dialog must show exactly its own caption.
 #pragma once
 
 #include <QString>

@@ -5,6 +5,7 @@
 
 #include "ui/application_title.h"
 #include "ui/dialogs.h"
+#include "ui/printable_name.h"
 
 TDecrypterApplication::TDecrypterApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -24,5 +25,6 @@ void TDecrypterApplication::ShowError(const QString& message) {
     std::fprintf(stderr, "%s\n", qPrintable(message));
     return;
   }
-  dialogs_->ShowMessage(activeWindow(), GetApplicationTitle(), message, TBoxIcon::Error);
+  // An error's message may name a file; its control characters are shown as "?".
+  dialogs_->ShowMessage(activeWindow(), GetApplicationTitle(), ui::PrintableText(message), TBoxIcon::Error);
 }

@@ -1,5 +1,6 @@
 #include "ui/decrypter_form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+#include <algorithm>
+#include <array>
 
 #include "ui/about_texts.h"
 #include "ui/anchors.h"
@@ -20,6 +23,7 @@
 #include "ui/qt_main_thread.h"
 #include "ui/tab_control.h"
 #include "ui/transparent_link_label.h"
+#include "ui/window_font.h"
 
 TDecrypterForm* DecrypterForm = nullptr;
 
@@ -42,9 +46,7 @@ TDecrypterForm::TDecrypterForm(TFormEnvironment environment, QWidget* parent)
     : QWidget(parent), globalReference_(this), environment_(std::move(environment)) {
   setObjectName(QStringLiteral("DecrypterForm"));
   setWindowTitle(window_texts::kCaptionTemplate);
-  QFont tahoma(QStringLiteral("Tahoma"));
-  tahoma.setPixelSize(11);
-  setFont(tahoma);
+  setFont(WindowFont());
   // The design sizes are client sizes; the smallest outer size of 600 x 444 is the design size
   // plus the frame, which the window manager adds.
   resize(kDesignClientSize);
@@ -70,10 +72,16 @@ TDecrypterForm::TDecrypterForm(TFormEnvironment environment, QWidget* parent)
   setTabOrder(clbSettings, lblLicense);
   setTabOrder(lblLicense, lblLink);
 
+  // btnStart is the window's default button; the default look follows the focus (FollowFocus).
+  btnStart->setDefault(true);
+  focusFollowing_ = connect(qApp, &QApplication::focusChanged, this, &TDecrypterForm::FollowFocus);
+
   FormCreate();
 }
 
 TDecrypterForm::~TDecrypterForm() {
+  // Deleting the controls moves the focus; by then there is no window left to follow it.
+  disconnect(focusFollowing_);
   destroying_ = true;
   if (running_) {
     // Normally closing waits for the run; a window destroyed regardless stops the worker at its
@@ -97,6 +105,7 @@ void TDecrypterForm::BuildHeaderAndFooter() {
 
   lblSubtitle = new QLabel(window_texts::kSubtitleTemplate, this);
   lblSubtitle->setObjectName(QStringLiteral("lblSubtitle"));
+  lblSubtitle->setTextFormat(Qt::PlainText);
   lblSubtitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   QFont bold = font();
   bold.setBold(true);
@@ -108,6 +117,7 @@ void TDecrypterForm::BuildHeaderAndFooter() {
 
   lblCopyright = new QLabel(window_texts::kCopyright, this);
   lblCopyright->setObjectName(QStringLiteral("lblCopyright"));
+  lblCopyright->setTextFormat(Qt::PlainText);
   anchors->Place(lblCopyright, {8, 393, std::max(98, lblCopyright->sizeHint().width()), 13}, akLeft | akBottom);
 
   lblLink = new TTransparentLinkLabel(this);
@@ -171,6 +181,18 @@ void TDecrypterForm::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+void TDecrypterForm::FollowFocus() {
+  // As on Windows: the window's focused button is drawn as the default one (Enter activates it);
+  // with its focus anywhere else, btnStart is. This holds while the window is inactive too, where
+  // the toolkit would take the look from the button that lost the focus. Only the window's own
+  // buttons are touched: the boxes it owns keep their default buttons (and may be half destroyed
+  // when the focus moves).
+  const std::array buttons{btnAdd, btnRemove, btnClear, btnStart, btnSave, btnCopy, btnAbort};
+  QWidget* focused = focusWidget();
+  const bool onButton = std::find(buttons.begin(), buttons.end(), focused) != buttons.end();
+  for (QPushButton* button : buttons) button->setDefault(onButton ? button == focused : button == btnStart);
 }
 
 void TDecrypterForm::showEvent(QShowEvent* event) {

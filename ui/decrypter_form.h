@@ -146,6 +146,8 @@ class TDecrypterForm final : public QWidget {
   // Shows the lines that reached the log since the memo's last refresh.
   void ShowPendingLogLines();
   void SetStatusText(const std::string& folder);
+  // Draws the button that Enter activates as the default one.
+  void FollowFocus();
   void FinishRun();
 
   // Installs the Qt hand-over for main-thread blocks for the window's lifetime.
@@ -163,6 +165,7 @@ class TDecrypterForm final : public QWidget {
   QStringList memoPending_;
   QTimer* memoRefresh_ = nullptr;
   TAnchors* pageAnchors_ = nullptr;
+  QMetaObject::Connection focusFollowing_;
 
   TAbortRequest abortRequest_;
   std::thread worker_;

@@ -7,18 +7,26 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
+#include <QList>
 #include <optional>
 
 class QWidget;
 
 enum class TBoxIcon { Information, Question, Error };
 
-// The save dialog's settings: title, filters (first one preselected), the extension given to a
-// name typed without one; it always confirms overwriting an existing file.
+// One entry of a file dialog's filter list: the name shown ("Log files") and the patterns it
+// lets through, separated by spaces ("*.txt"; "*" for every file, names without a dot included).
+struct TFileFilter {
+  QString name;
+  QString patterns;
+  bool operator==(const TFileFilter&) const = default;
+};
+
+// The save dialog's settings: title, filters (first one preselected, shown by name only), the
+// extension given to a name typed without one; it always confirms overwriting an existing file.
 struct TSaveDialogSettings {
   QString title;
-  QStringList filters;
+  QList<TFileFilter> filters;
   QString defaultExtension;
 };
 

@@ -14,6 +14,7 @@ void TDecrypterForm::BuildAboutPage() {
 
   lblDecrypterName = new QLabel(window_texts::kDecrypterNameTemplate, panAbout);
   lblDecrypterName->setObjectName(QStringLiteral("lblDecrypterName"));
+  lblDecrypterName->setTextFormat(Qt::PlainText);
   QFont heading = font();
   heading.setBold(true);
   heading.setPixelSize(13);

@@ -11,6 +11,7 @@
 #include "ui/about_texts.h"
 #include "ui/anchors.h"
 #include "ui/decrypter_form.h"
+#include "ui/list_box_delegate.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ void TDecrypterForm::BuildStartPage() {
   FolderList->setObjectName(QStringLiteral("FolderList"));
   FolderList->setSelectionMode(QAbstractItemView::SingleSelection);
   FolderList->setSortingEnabled(false);
+  FolderList->setUniformItemSizes(true);
+  FolderList->setItemDelegate(new TListBoxDelegate(kListItemHeight, FolderList));
   anchors->Place(FolderList, {8, 9, 546, 229}, akAll);
   connect(FolderList, &QListWidget::itemSelectionChanged, this, &TDecrypterForm::FolderListClick);
   FolderList->installEventFilter(new TKeyDownFilter(FolderList, [this](QKeyEvent* event) {

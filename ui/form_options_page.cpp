@@ -7,6 +7,7 @@
 #include "ui/anchors.h"
 #include "ui/check_list_box.h"
 #include "ui/decrypter_form.h"
+#include "ui/list_box_delegate.h"
 
 void TDecrypterForm::BuildOptionsPage() {
   panOptions = NewPage();
@@ -19,6 +20,8 @@ void TDecrypterForm::BuildOptionsPage() {
 
   clbSettings = new TCheckListBox(gbGeneralSettings);
   clbSettings->setObjectName(QStringLiteral("clbSettings"));
+  clbSettings->setUniformItemSizes(true);
+  clbSettings->setItemDelegate(new TListBoxDelegate(kListItemHeight, clbSettings));
   auto* boxAnchors = new TAnchors(gbGeneralSettings, {546, 261});
   boxAnchors->Place(clbSettings, {16, 24, 515, 226}, akAll);
   connect(clbSettings, &TCheckListBox::ClickCheck, this, &TDecrypterForm::clbSettingsClickCheck);

@@ -13,6 +13,7 @@
 #include "ui/anchors.h"
 #include "ui/application_title.h"
 #include "ui/decrypter_form.h"
+#include "ui/printable_name.h"
 
 namespace {
 constexpr int kMemoRefreshMs = 100;
@@ -46,6 +47,8 @@ void TDecrypterForm::BuildResultsPage() {
 
   lblStatus = new QLabel(panResults);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
+  // It shows folder names, which may look like markup ("<b>x"): never read as rich text.
+  lblStatus->setTextFormat(Qt::PlainText);
   lblStatus->hide();
   anchors->Place(lblStatus, {8, 249, 416, 13}, akLeft | akRight | akBottom);
 
@@ -55,7 +58,10 @@ void TDecrypterForm::BuildResultsPage() {
   connect(memoRefresh_, &QTimer::timeout, this, &TDecrypterForm::ShowPendingLogLines);
 
   open.title = window_texts::kSaveDialogTitle;
-  open.filters = QStringList{QStringLiteral("Log files (*.txt)"), QStringLiteral("All files (*.*)")};
+  // "Log files|*.txt|All files|*.*": on Windows *.* matches every name; here that is "*", as
+  // "*.*" would hide the names without a dot.
+  open.filters = {{QStringLiteral("Log files"), QStringLiteral("*.txt")},
+                  {QStringLiteral("All files"), QStringLiteral("*")}};
   open.defaultExtension = QStringLiteral("txt");
 
   connect(btnSave, &QPushButton::clicked, this, &TDecrypterForm::btnSaveClick);
@@ -95,6 +101,7 @@ void TDecrypterForm::btnSaveClick() {
   if (!path) return;
   std::string error;
   if (!SaveLogFile(QFile::encodeName(*path).toStdString(), logLines_, error)) {
-    environment_.dialogs->ShowMessage(this, GetApplicationTitle(), QString::fromStdString(error), TBoxIcon::Error);
+    environment_.dialogs->ShowMessage(this, GetApplicationTitle(), QString::fromStdString(ui::PrintableName(error)),
+                                      TBoxIcon::Error);
   }
 }

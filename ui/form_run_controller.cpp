@@ -15,6 +15,7 @@
 #include "ui/application_title.h"
 #include "ui/check_list_box.h"
 #include "ui/decrypter_form.h"
+#include "ui/printable_name.h"
 #include "ui/status_path.h"
 #include "ui/tab_control.h"
 
@@ -76,9 +77,10 @@ void TDecrypterForm::btnAbortClick() {
 
 void TDecrypterForm::SetStatusText(const std::string& folder) {
   const QFontMetrics metrics(lblStatus->font());
+  // Shortened as shown: control characters in the names already replaced.
   lblStatus->setText(ShortenStatusPath(
-      QFile::decodeName(folder.c_str()), [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
-      lblStatus->width()));
+      QFile::decodeName(QByteArray::fromStdString(ui::PrintableName(folder))),
+      [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }, lblStatus->width()));
 }
 
 void TDecrypterForm::FinishRun() {
@@ -107,7 +109,7 @@ void TDecrypterForm::FinishRun() {
     try {
       std::rethrow_exception(workerFailure_);
     } catch (const std::exception& failure) {
-      message = QString::fromStdString(failure.what());
+      message = QString::fromStdString(ui::PrintableName(failure.what()));
     } catch (...) {
     }
     workerFailure_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStringList>
 #include <QUrl>
 
 namespace {
@@ -49,8 +50,14 @@ std::optional<QString> TQtDialogs::AskSaveFileName(QWidget* owner, const TSaveDi
   QFileDialog dialog(owner, settings.title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(settings.filters);
-  if (!settings.filters.isEmpty()) dialog.selectNameFilter(settings.filters.first());
+  // Qt reads a filter as "name (patterns)"; the list shows the names alone.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  QStringList filters;
+  for (const TFileFilter& filter : settings.filters) {
+    filters.push_back(filter.name + QStringLiteral(" (") + filter.patterns + QLatin1Char(')'));
+  }
+  dialog.setNameFilters(filters);
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
   dialog.setDefaultSuffix(settings.defaultExtension);
   dialog.setSizeGripEnabled(true);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -1,14 +1,16 @@
 #!/bin/sh
 # End to end, out of process: starts the real windowed program under Xvfb as a person would,
 # answers its boxes with xdotool and checks the exit codes (no pair: 1; terms declined: 0;
-# window closed: 0) and one full run from the window over a demo tree.
-# Usage: end_to_end.sh PROGRAM CLOSE-HELPER. Exit code 77 (skipped) without xvfb-run or xdotool.
+# window closed: 0), one full run from the window over a demo tree, and that every box and
+# dialog shows exactly its caption in its title bar (_NET_WM_NAME, which the toolkit formats).
+# Usage: end_to_end.sh PROGRAM CLOSE-HELPER. Exit code 77 (skipped) without xvfb-run, xdotool,
+# xauth or xprop.
 set -u
 program=$1
 closer=$2
 
 if [ -z "${QD_E2E_INSIDE_XVFB:-}" ]; then
-  for tool in xvfb-run xdotool xauth; do
+  for tool in xvfb-run xdotool xauth xprop; do
     command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
   done
   QD_E2E_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
@@ -30,6 +32,13 @@ wait_window() {
     i=$((i + 1))
   done
   return 1
+}
+
+# Checks that the title bar of window $1 reads exactly $2: the UTF-8 title that window managers
+# show, not only the Latin-1 WM_NAME that xdotool searches.
+expect_title() {
+  shown=$(xprop -id "$1" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+  [ "$shown" = "$2" ] || fail "title bar reads '$shown', expected '$2'"
 }
 
 # Focuses the window $1 and presses the key $2.
@@ -75,6 +84,7 @@ echo "1. no pair: the no-key box, exit code 1, no window"
 pid=$!
 if box=$(wait_window "^No key found$"); then
   xdotool search --name "^Tervane Decrypter for" >/dev/null 2>&1 && fail "a window was shown without a key"
+  expect_title "$box" "No key found"
   press "$box" Return
 else
   fail "no 'No key found' box"; kill "$pid"
@@ -85,19 +95,36 @@ echo "2. terms declined: key box, terms question, exit code 0, no window"
 "$program" "$work/pair/photo.jpg.zonk" "$work/pair/photo.jpg" &
 pid=$!
 if box=$(wait_window "^Decryption key found$"); then press "$box" Return; else fail "no key box"; fi
-if box=$(wait_window "^Terms of use$"); then press "$box" Escape; else fail "no terms question"; fi
+if box=$(wait_window "^Terms of use$"); then
+  expect_title "$box" "Terms of use"
+  press "$box" Escape
+else
+  fail "no terms question"
+fi
 expect_exit "$pid" 0 "terms declined"
 
 echo "3. terms accepted: a run over the demo tree from the window, then the window closed"
 "$program" "$work/pair/photo.jpg.zonk" "$work/pair/photo.jpg" &
 pid=$!
-if box=$(wait_window "^Decryption key found$"); then press "$box" Return; else fail "no key box"; fi
-if box=$(wait_window "^Terms of use$"); then press "$box" Return; else fail "no terms question"; fi
+if box=$(wait_window "^Decryption key found$"); then
+  expect_title "$box" "Decryption key found"
+  press "$box" Return
+else
+  fail "no key box"
+fi
+if box=$(wait_window "^Terms of use$"); then
+  expect_title "$box" "Terms of use"
+  press "$box" Return
+else
+  fail "no terms question"
+fi
 if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
+  expect_title "$window" "Tervane Decrypter for Quorvale"
   sleep 1
   click_at "$window" 335 370   # Clear object(s): the drive list goes
   click_at "$window" 82 370    # Add folder
   if picker=$(wait_window "^Please select the folder your want to add:$"); then
+    expect_title "$picker" "Please select the folder your want to add:"
     sleep 1
     xdotool type --delay 20 "$work/demo"
     sleep 0.3
@@ -118,6 +145,26 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
     cmp -s "$work/$name" "$work/expected/$name" || fail "$name was not decrypted"
     [ -f "$work/$name.zonk" ] || fail "$name.zonk was deleted although it is kept by default"
   done
+  sleep 0.5
+  click_at "$window" 81 370    # Save log, on the Results page that the run left showing
+  if dialog=$(wait_window "^Save log file as$"); then
+    expect_title "$dialog" "Save log file as"
+    press "$dialog" Escape
+  else
+    fail "no save dialog"
+  fi
+  sleep 0.5
+  click_at "$window" 30 101    # the first tab, which takes the keyboard focus
+  xdotool key Right Right      # the Options page
+  sleep 0.3
+  click_at "$window" 200 150   # the text of "Keep encrypted files": selects it only
+  xdotool key space            # unticks it: the confirmation question
+  if box=$(wait_window "^Please confirm$"); then
+    expect_title "$box" "Please confirm"
+    press "$box" Escape        # No: the option stays on
+  else
+    fail "no confirmation question"
+  fi
   sleep 0.5
   "$closer" "$window" || fail "could not ask the window to close"
 else

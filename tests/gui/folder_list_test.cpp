@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 #include "tests/gui/gui_test_support.h"
@@ -106,6 +107,20 @@ TEST_F(FolderList, ClearKeepsTheButtonsAsTheyWere) {
   Form().btnRemove->click();
   EXPECT_FALSE(Form().btnRemove->isEnabled());
   EXPECT_FALSE(Form().btnStart->isEnabled());
+}
+
+TEST_F(FolderList, ShowsControlCharactersInNamesAsQuestionMarksButKeepsTheRealPath) {
+  const QString folder = fixture.Path(QStringLiteral("tab\there\x7F" "<b>x"));
+  QDir().mkpath(folder);
+  fixture.dialogs.folderAnswers = {folder};
+  Form().btnClearClick();
+  Form().btnAdd->click();
+  ASSERT_EQ(Entries(), QStringList{folder});  // what a run walks
+
+  const QModelIndex entry = Form().FolderList->model()->index(0, 0);
+  auto* delegate = qobject_cast<QStyledItemDelegate*>(Form().FolderList->itemDelegate());
+  ASSERT_NE(delegate, nullptr);
+  EXPECT_EQ(delegate->displayText(entry.data(), QLocale()), fixture.Path(QStringLiteral("tab?here?<b>x")));
 }
 
 TEST_F(FolderList, DropsAcceptEncryptedFilesAndExistingFoldersInOrder) {

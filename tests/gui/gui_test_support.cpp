@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QTest>
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -70,6 +71,10 @@ std::string ReadFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return "<missing>";
   return file.readAll().toStdString();
+}
+
+bool HasControlCharacter(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
 void DropPaths(QWidget& target, const QStringList& paths) {

@@ -64,6 +64,9 @@ std::string Xor(const std::string& data, const TDecryptionKey& key);
 void WriteFile(const QString& path, const std::string& content);
 std::string ReadFile(const QString& path);
 
+// Whether `text` holds a character below U+0020 or U+007F.
+bool HasControlCharacter(const QString& text);
+
 // Drops local paths onto `target` as one gesture.
 void DropPaths(QWidget& target, const QStringList& paths);
 

@@ -52,7 +52,9 @@ TEST_F(ResultsLog, SaveWritesEveryLineWithCrLfAndReplacesAnOlderFile) {
   ASSERT_EQ(fixture.dialogs.saveDialogs.size(), 2u);
   const TSaveDialogSettings& dialog = fixture.dialogs.saveDialogs[0];
   EXPECT_EQ(dialog.title.toStdString(), "Save log file as");
-  EXPECT_EQ(dialog.filters, (QStringList{QStringLiteral("Log files (*.txt)"), QStringLiteral("All files (*.*)")}));
+  // "All files" lets every name through, names without a dot included.
+  EXPECT_EQ(dialog.filters, (QList<TFileFilter>{{QStringLiteral("Log files"), QStringLiteral("*.txt")},
+                                                {QStringLiteral("All files"), QStringLiteral("*")}}));
   EXPECT_EQ(dialog.defaultExtension.toStdString(), "txt");
   EXPECT_EQ(fixture.dialogs.boxes.size(), 2u);  // the start-up's key box and terms question only
 }
@@ -74,6 +76,17 @@ TEST_F(ResultsLog, FailedSaveShowsTheReasonAndKeepsTheLog) {
   EXPECT_TRUE(fixture.dialogs.boxes[0].ownedByWindow);
   EXPECT_TRUE(fixture.dialogs.boxes[0].text.contains(QStringLiteral("log.txt"))) << fixture.dialogs.boxes[0].text.toStdString();
   EXPECT_EQ(Form().LogLines(), std::vector<std::string>{"line"});
+}
+
+TEST_F(ResultsLog, AFailedSaveShowsControlCharactersOfThePathAsQuestionMarks) {
+  const QString path = fixture.Path(QStringLiteral("missing\x01" "folder\tnew/log\x7F" ".txt"));
+  fixture.dialogs.boxes.clear();
+  fixture.dialogs.saveAnswers = {path};
+  Form().btnSave->click();
+  ASSERT_EQ(fixture.dialogs.boxes.size(), 1u);
+  const QString text = fixture.dialogs.boxes[0].text;
+  EXPECT_TRUE(text.contains(QStringLiteral("missing?folder?new/log?.txt"))) << text.toStdString();
+  EXPECT_FALSE(HasControlCharacter(text)) << text.toStdString();
 }
 
 TEST_F(ResultsLog, CopyPutsTheWholeLogWithEveryCharacterOnTheClipboard) {

@@ -197,6 +197,23 @@ TEST_F(Run, DuringARunDropsAddNothingAndTabsStayUsable) {
   EXPECT_EQ(Form().FolderList->count(), 2);
 }
 
+TEST_F(Run, TheStatusShowsAFolderNameLiterallyWithControlCharactersAsQuestionMarks) {
+  // A folder whose name looks like markup and holds a control character.
+  const QString folder = fixture.Path(QStringLiteral("<b>x\x01" "y"));
+  QDir().mkpath(folder);
+  WriteFile(folder + QStringLiteral("/f.zonk"), Xor(Plain("f"), kTestKey));
+  List({folder});
+  QString statusDuringRun;
+  onLine = [&](const QString&) { statusDuringRun = Form().lblStatus->text(); };
+  ASSERT_TRUE(Run_());
+
+  EXPECT_EQ(Form().lblStatus->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(statusDuringRun.endsWith(QStringLiteral("<b>x?y/"))) << statusDuringRun.toStdString();
+  EXPECT_FALSE(HasControlCharacter(statusDuringRun)) << statusDuringRun.toStdString();
+  // The file itself was found under its real name.
+  EXPECT_EQ(ReadFile(folder + QStringLiteral("/f")), Plain("f"));
+}
+
 TEST_F(Run, SwitchedOffKeepEncryptedFilesDeletesThemInTheNextRun) {
   const QString tree = MakeTree();
   List({tree});

@@ -73,6 +73,10 @@ TEST(StartUp, AcceptedTermsFillTheWindow) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.windowTitle().toStdString(), "Tervane Decrypter for Quorvale");
   EXPECT_EQ(GetApplicationTitle().toStdString(), "Tervane Decrypter for Quorvale");
+  // Not handed to the toolkit as the display name, which Qt would append to the title of every
+  // box and dialog ("Terms of use — Tervane Decrypter for Quorvale"); unset, it reads as the
+  // application name.
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
   EXPECT_EQ(form.lblSubtitle->text().toStdString(), "For Quorvale - Version 1.0.0.116");
   EXPECT_EQ(form.lblDecrypterName->text().toStdString(), "Tervane Decrypter for Quorvale 1.0.0.116");
 
