@@ -360,7 +360,7 @@ bool ReplacementFile::PlaceUnderTemporaryName() {
   return false;
 }
 
-Expected<bool> ReplacementFile::Commit(bool durable) {
+Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
   if (!pending_) return SystemError{EINVAL};
   const int dir = Fd(folder_->Native());
   if (durable && !file_.Sync()) return LastSystemError();
@@ -377,10 +377,18 @@ Expected<bool> ReplacementFile::Commit(bool durable) {
       if (durable && !folder_->Sync()) return LastSystemError();
       return true;
     }
-    if (errno != EEXIST || !PlaceUnderTemporaryName()) return LastSystemError();
+    if (errno != EEXIST || !replace_existing || !PlaceUnderTemporaryName()) return LastSystemError();
   }
   if (!file_.Close()) return LastSystemError();
-  if (::renameat(dir, temporary_.c_str(), dir, name_.c_str()) != 0) return LastSystemError();
+  if (replace_existing) {
+    if (::renameat(dir, temporary_.c_str(), dir, name_.c_str()) != 0) return LastSystemError();
+  } else {
+    // A hard link takes the name only while it is free (renameat2's RENAME_NOREPLACE is not
+    // available on every file system); the temporary name goes afterwards.
+    if (::linkat(dir, temporary_.c_str(), dir, name_.c_str(), 0) != 0) return LastSystemError();
+    ::unlinkat(dir, temporary_.c_str(), 0);
+    temporary_.clear();
+  }
   pending_ = false;
   if (durable && !folder_->Sync()) return LastSystemError();
   return true;
