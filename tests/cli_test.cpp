@@ -102,7 +102,7 @@ TEST_F(Cli, DecryptsATreeWithAKeyFromThePair) {
   const Outcome run = RunCli({"--pair", dir / "pair/original.doc", dir / "pair/original.doc.zonk", dir / "tree"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.err.find("Encryption key: 3A9100FF5C17E468"), std::string::npos);
-  EXPECT_NE(run.err.find("Summary: 2 decrypted, 0 failed, 0 skipped"), std::string::npos);
+  EXPECT_NE(run.err.find("Summary: 2 decrypted (0 verified, 2 unchecked), 0 mismatched, 0 failed, 0 skipped"), std::string::npos);
   EXPECT_EQ(ReadFile(dir / "tree/a.txt"), "alpha");
   EXPECT_EQ(ReadFile(dir / "tree/sub/b.txt"), "beta");
   EXPECT_TRUE(Exists(dir / "tree/a.txt.zonk"));
@@ -132,11 +132,11 @@ TEST_F(Cli, ExitCodesForUsageAndKeyProblems) {
     const char* in_stderr;
   };
   const Case cases[] = {
-      {"no arguments", {}, 2, "give either"},
+      {"no arguments", {}, 2, "give one of"},
       {"no path", {"--key", key}, 2, "no PATH"},
       {"malformed key", {"--key", "12345", dir / "tree"}, 2, "16 hexadecimal digits"},
       {"unknown option", {"--fast", dir / "tree"}, 2, "unknown option --fast"},
-      {"both key sources", {"--key", key, "--pair", "a", "b", dir / "tree"}, 2, "give either"},
+      {"both key sources", {"--key", key, "--pair", "a", "b", dir / "tree"}, 2, "give one of"},
       {"pair without extension", {"--pair", dir / "tree/notes.txt", dir / "tree/notes.txt", dir / "tree"}, 1,
        "could not determine a valid key"},
       {"pair too short", {"--pair", dir / "tree/a.txt.zonk", dir / "tree/notes.txt", dir / "tree"}, 1,
@@ -161,7 +161,7 @@ TEST_F(Cli, OtherFilesGivenDirectlyAreReportedAndSkippedAndAPathNamingNothingEnd
   EXPECT_EQ(run.exit_code, 3) << run.err;
   EXPECT_NE(run.err.find("not a .zonk file: " + dir / "tree/notes.txt"), std::string::npos);
   EXPECT_NE(run.err.find("no such file or folder: " + dir / "nothing-here"), std::string::npos);
-  EXPECT_NE(run.err.find("Summary: 1 decrypted, 0 failed, 2 skipped"), std::string::npos);
+  EXPECT_NE(run.err.find("Summary: 1 decrypted (0 verified, 1 unchecked), 0 mismatched, 0 failed, 2 skipped"), std::string::npos);
 }
 
 TEST_F(Cli, AFileThatIsNotDecryptedGivesExitCodeThree) {
@@ -169,7 +169,7 @@ TEST_F(Cli, AFileThatIsNotDecryptedGivesExitCodeThree) {
   WriteFile(dir / "tree/b.txt.zonk", Xor("x"));
   const Outcome run = RunCli({"--key", key, dir / "tree/b.txt.zonk", dir / "tree/a.txt.zonk"});
   EXPECT_EQ(run.exit_code, 3);
-  EXPECT_NE(run.err.find("Summary: 1 decrypted, 1 failed, 0 skipped"), std::string::npos);
+  EXPECT_NE(run.err.find("Summary: 1 decrypted (0 verified, 1 unchecked), 0 mismatched, 1 failed, 0 skipped"), std::string::npos);
 }
 
 TEST_F(Cli, SigtermFinishesTheCurrentFileAndEndsWithCode130) {
