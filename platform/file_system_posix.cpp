@@ -97,7 +97,10 @@ std::string TemporaryNameFor(const std::string& name) {
     const std::lock_guard lock(mutex);
     for (char& c : suffix) c = kDigits[random() % (sizeof kDigits - 1)];
   }
-  return "." + name.substr(0, kMaxStem) + "." + suffix + ".part";
+  // Appended step by step: GCC 12 at -O3 warns falsely (-Wrestrict) about "." + std::string.
+  std::string temporary = ".";
+  temporary.append(name, 0, kMaxStem).append(".").append(suffix).append(".part");
+  return temporary;
 }
 
 // Gives the unnamed file behind `fd` the name `name` in `dir`; fails with EEXIST when it is taken.

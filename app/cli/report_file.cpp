@@ -32,16 +32,24 @@ const char* VerdictName(TCheckVerdict verdict) {
 
 }  // namespace
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + std::string.
 std::string ReportLine(const std::string& encrypted_path, const TFileResult& result) {
   const bool completed =
       result.outcome == TFileOutcome::Decrypted || result.outcome == TFileOutcome::DecryptedAndDeleted;
-  std::string line = "{\"encrypted\":" + JsonString(encrypted_path);
-  line += ",\"output\":" + JsonString(OutputNameFor(encrypted_path));
-  line += ",\"outcome\":\"" + std::string(OutcomeName(result.outcome)) + "\"";
-  line += ",\"bytes\":" + std::to_string(result.bytes);
-  line += ",\"check\":" + (completed ? "\"" + std::string(VerdictName(result.verdict)) + "\"" : std::string("null"));
-  line += ",\"signature\":" + (completed && !result.signature.empty() ? JsonString(result.signature) : "null");
-  line += "}";
+  std::string line = "{\"encrypted\":";
+  line.append(JsonString(encrypted_path));
+  line.append(",\"output\":").append(JsonString(OutputNameFor(encrypted_path)));
+  line.append(",\"outcome\":\"").append(OutcomeName(result.outcome)).append("\"");
+  line.append(",\"bytes\":").append(std::to_string(result.bytes));
+  line.append(",\"check\":");
+  if (completed) {
+    line.append("\"").append(VerdictName(result.verdict)).append("\"");
+  } else {
+    line.append("null");
+  }
+  line.append(",\"signature\":");
+  line.append(completed && !result.signature.empty() ? JsonString(result.signature) : std::string("null"));
+  line.append("}");
   return line;
 }
 
