@@ -7,8 +7,10 @@ Writes into DATA_DIR:
   big/big.bin.zonk   1 GiB of random-looking bytes, XORed with the key repeated from offset 0
   mid/mid.bin.zonk   16 MiB made the same way (for the peak-memory row)
   tree/              10,000 folders 4 to 6 deep, ~90,000 files; 10% are .zonk files of
-                     1-8 KiB (named z*.doc.zonk), the rest small other files (o*.dat)
-  walk/              the same shape, but the would-be .zonk files are named z*.doc (no .zonk)
+                     1-8 KiB (named z*.bin.zonk), the rest small other files (o*.dat), and
+                     a few encrypted files of known types (zk*.png/.pdf/.docx.zonk), whose
+                     leading bytes are what their formats fix (for --find-key)
+  walk/              the same shape, but the would-be .zonk files are named z*.bin (no .zonk)
   small/             10,000 .zonk files of 1-8 KiB in 100 folders of 100
   small.pristine/    not made here: run.sh copies small/ when it needs a pristine set
   .complete          written last; holds the parameters, so an interrupted run is redone
@@ -35,7 +37,10 @@ TREE_FILES = 90_000
 ZONK_SHARE = 0.10
 SMALL_FILES = 10_000
 SMALL_FOLDERS = 100
-FORMAT_VERSION = "1"
+FORMAT_VERSION = "2"
+# Encrypted files of known types seeded into tree/: (extension, count). Few enough that the key
+# search never settles early and reads every .zonk file's head.
+KNOWN_TYPES = (("png", 8), ("pdf", 4), ("docx", 4))
 
 
 def xor_with_key(data: bytes, key: bytes) -> bytes:
@@ -121,7 +126,7 @@ def file_plan(rng: random.Random, folders: list) -> list:
     for i in range(TREE_FILES):
         folder = folders[rng.randrange(len(folders))]
         if rng.random() < ZONK_SHARE:
-            plan.append((folder, f"z{i:05d}.doc", True, rng.randint(1 * KiB, 8 * KiB)))
+            plan.append((folder, f"z{i:05d}.bin", True, rng.randint(1 * KiB, 8 * KiB)))
         else:
             plan.append((folder, f"o{i:05d}.dat", False, rng.randint(0, 2 * KiB)))
     return plan
@@ -145,6 +150,29 @@ def make_tree(root: str, folders: list, plan: list, pool: Pool, with_zonk: bool)
         shutil.rmtree(root)
     os.replace(tmp, root)
     return zonk
+
+
+def known_head(extension: str, rng: random.Random) -> bytes:
+    """The bytes a file of the type begins with, as its format fixes them."""
+    if extension == "png":
+        return b"\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR" + rng.randint(1, 4000).to_bytes(4, "big") + \
+            rng.randint(1, 4000).to_bytes(4, "big") + b"\x08\x02\x00\x00\x00"
+    if extension == "pdf":
+        return b"%PDF-1.7\n"
+    return b"PK\x03\x04\x14\x00\x06\x00\x08\x00"  # docx: a ZIP local file header
+
+
+def seed_known_types(root: str, folders: list, rng: random.Random, key: bytes) -> int:
+    count = 0
+    for extension, n in KNOWN_TYPES:
+        for i in range(n):
+            size = rng.randint(1 * KiB, 8 * KiB) // 8 * 8
+            head = known_head(extension, rng)
+            plain = head + rng.randbytes(size - len(head))
+            folder = folders[rng.randrange(len(folders))]
+            write_file(os.path.join(root, folder, f"zk{count:02d}.{extension}.zonk"), xor_with_key(plain, key))
+            count += 1
+    return count
 
 
 def make_small(root: str, rng: random.Random, pool: Pool) -> None:
@@ -207,7 +235,8 @@ def main() -> int:
     plan = file_plan(shape_rng, folders)
     pool.rng = random.Random(args.seed + 2)
     n = make_tree(os.path.join(data, "tree"), folders, plan, pool, with_zonk=True)
-    step(f"tree/: {len(folders)} folders, {len(plan)} files, {n} .zonk")
+    known = seed_known_types(os.path.join(data, "tree"), folders, random.Random(args.seed + 5), key)
+    step(f"tree/: {len(folders)} folders, {len(plan) + known} files, {n + known} .zonk ({known} of known types)")
     pool.rng = random.Random(args.seed + 2)
     make_tree(os.path.join(data, "walk"), folders, plan, pool, with_zonk=False)
     step(f"walk/: {len(folders)} folders, {len(plan)} files, no .zonk")

@@ -117,6 +117,13 @@ row walk "walk, 100k entries, no .zonk" 1.0 0 none \
   "$BIN --key $KEY $WALK" "true" \
   "find $WALK -name '*.zonk'" "true" "true"
 
+# 2b. Learning the key from the tree's encrypted files alone, writing nothing: the key search
+#     reads the first bytes of every .zonk file (the few of known types never settle it early),
+#     then the dry run walks the tree once more to list what would be decrypted.
+row findkey "find-key dry run, tree of 100k entries" - 0 none \
+  "$BIN --find-key --dry-run $TREE" "true" \
+  "find $TREE -name '*.zonk'" "true" "true"
+
 # 3. 10,000 small .zonk files: decrypt (outputs deleted before each run) vs cp -r.
 row small "10,000 small files" 2.0 0 none \
   "$BIN --key $KEY $SMALL" "bash -c \"find $SMALL -type f ! -name '*.zonk' -delete; sync\"" \

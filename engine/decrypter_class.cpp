@@ -50,7 +50,8 @@ void TDecrypterClass::CreateSettings() {
 void TDecrypterClass::DetermineDecryptionKey(const std::vector<std::string>& arguments, TUserNotice& notice) {
   const std::string first = arguments.size() > 1 ? arguments[1] : std::string();
   const std::string second = arguments.size() > 2 ? arguments[2] : std::string();
-  const auto key = DeriveKeyFromPair(first, second);
+  // Exactly one file: an encrypted one may settle the key by its own leading bytes.
+  const auto key = arguments.size() == 2 ? DeriveKeyFromEncryptedFile(first) : DeriveKeyFromPair(first, second);
   if (!key) {
     notice.ShowNoKeyFound(std::string(texts::kNoKeyMessage));
     notice.EndProcess(1);

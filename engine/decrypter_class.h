@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/decrypter_setting.h"
+#include "engine/file_signatures.h"
 #include "engine/key_derivation.h"
 
 #include "platform/file_system.h"
@@ -29,17 +30,24 @@ enum class TFileOutcome {
   Decrypted,         // the output is complete; the encrypted file was kept
   DecryptedAndDeleted,
   NotEncrypted,
+  OutputExists,      // an output of that name exists and outputs are not to be replaced:
+                     // nothing opened, nothing logged
 };
 
 struct TFileResult {
   TFileOutcome outcome = TFileOutcome::NotOpened;
   std::uint64_t bytes = 0;  // bytes decrypted
+  // For an output that was completed: how its leading bytes compare with what its type must
+  // begin with (file_signatures.h), and the table's name for the type or variant that decided.
+  TCheckVerdict verdict = TCheckVerdict::Unchecked;
+  std::string signature;
 };
 
 class TDecrypterClass {
  public:
-  // Derives the key from the first two arguments after the program's own path, shows it through
-  // `notice`, or shows the no-key message and ends the process with exit code 1.
+  // Derives the key from the first two arguments after the program's own path (or, when there
+  // is exactly one, from that encrypted file alone: DeriveKeyFromEncryptedFile), shows it
+  // through `notice`, or shows the no-key message and ends the process with exit code 1.
   TDecrypterClass(TLogFunction log_function, const std::vector<std::string>& arguments, TUserNotice& notice);
   // A decrypter with a key that is already known.
   TDecrypterClass(TLogFunction log_function, const TDecryptionKey& key);
@@ -58,9 +66,10 @@ class TDecrypterClass {
   static bool FileMatchesCriteria(const std::string& Filename);
 
   // Decrypts `Filename` into the same folder under its name without the last extension, logs
-  // the file's block of lines, and deletes the encrypted file when "Keep encrypted files" is off
-  // and the file is still exactly the one that was decrypted. The path is taken as given: a link
-  // named by it is followed.
+  // the file's block of lines, checks the output's leading bytes against its type
+  // (CheckRestoredFile), and deletes the encrypted file when "Keep encrypted files" is off, the
+  // check found no mismatch, and the file is still exactly the one that was decrypted. The path
+  // is taken as given: a link named by it is followed.
   TFileResult ProcessFile(const std::string& Filename);
   // The same for the entry `name` of an open folder, through a link only with `follow_link`;
   // `Filename` is the full path the log shows for it.
@@ -68,6 +77,9 @@ class TDecrypterClass {
                           bool follow_link = false);
   // A file the caller holds for the whole run (its log file): never replaced by an output.
   void HoldFile(const platform::FileIdentity& identity);
+  // Off: a file whose output name exists (anything of that name, a link included) is not
+  // opened and ends as OutputExists, and no output ever replaces an existing entry. On by default.
+  void SetReplaceExistingOutputs(bool replace) { replace_outputs_ = replace; }
 
   void DisableActiveInfection();
 
@@ -79,7 +91,9 @@ class TDecrypterClass {
   void DetermineDecryptionKey(const std::vector<std::string>& arguments, TUserNotice& notice);
   void Log(const std::string& text) const;
   static bool IsFileEncrypted(platform::File& input);
-  bool DecryptStream(platform::File& input, platform::File& output, std::uint64_t size, std::uint64_t& bytes) const;
+  struct THead;
+  bool DecryptStream(platform::File& input, platform::File& output, std::uint64_t size, std::uint64_t& bytes,
+                     THead& head) const;
   void DecryptInto(const platform::Folder& folder, const std::string& name, const std::string& Filename,
                    platform::File& input, const platform::FileStatus& status, TFileResult& result);
   bool OutputMayBeReplaced(const platform::Folder& folder, const std::string& output,
@@ -92,6 +106,7 @@ class TDecrypterClass {
   TLogFunction logFunction;
   TDecryptionKey DecryptionKey{};
   std::vector<platform::FileIdentity> held_files_;
+  bool replace_outputs_ = true;
 };
 
 // The output name for an encrypted file: everything before the last full stop, provided no

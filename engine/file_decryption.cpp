@@ -1,8 +1,10 @@
 // Decryption of one file: streamed through one buffer into a replacement file that takes the
-// output name only once every byte is written.
+// output name only once every byte is written and its leading bytes have been checked.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "engine/decrypter_class.h"
 #include "engine/decrypter_texts.h"
@@ -15,6 +17,19 @@ namespace {
 constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
 
 }  // namespace
+
+// The first decrypted bytes of a file, kept while it streams through, for the check.
+struct TDecrypterClass::THead {
+  std::array<std::uint8_t, kSignatureHeadLength> bytes{};
+  std::size_t size = 0;
+
+  void Keep(const std::uint8_t* data, std::size_t count) {
+    const std::size_t taken = std::min(count, bytes.size() - size);
+    std::memcpy(bytes.data() + size, data, taken);
+    size += taken;
+  }
+  std::span<const std::uint8_t> Bytes() const { return {bytes.data(), size}; }
+};
 
 void TDecrypterClass::DecryptBuffer(std::uint8_t* buffer, std::size_t count, std::uint64_t offset) const {
   std::uint8_t key[8];
@@ -45,7 +60,7 @@ bool TDecrypterClass::IsFileEncrypted(platform::File& /*input*/) {
 
 // Both files come freshly opened, so both stand at offset 0.
 bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& output, std::uint64_t size,
-                                    std::uint64_t& bytes) const {
+                                    std::uint64_t& bytes, THead& head) const {
   // A multiple of 8, so every chunk but a short read starts on a key boundary; offsets are
   // carried across reads anyway. Small files get a small buffer.
   const std::size_t chunk = std::clamp<std::size_t>(
@@ -58,6 +73,8 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
     if (got == 0) break;
     const auto count = static_cast<std::size_t>(got);
     DecryptBuffer(buffer.get(), count, offset);
+    // Short reads may deliver the head in pieces.
+    if (head.size < head.bytes.size()) head.Keep(buffer.get(), count);
     if (!output.WriteAll(buffer.get(), count)) return false;
     offset += count;
   }
@@ -95,11 +112,19 @@ TFileResult TDecrypterClass::ProcessFile(const std::string& Filename) {
   return ProcessFile(*folder, name, Filename, /*follow_link=*/true);
 }
 
-// One file, step by step: open, choose the output, decrypt into it, put it in place, delete the
-// encrypted file. Each step answers whether the next one runs.
+// One file, step by step: (with outputs not to be replaced, look for one), open, choose the
+// output, decrypt into it, check it, put it in place, delete the encrypted file. Each step
+// answers whether the next one runs.
 TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const std::string& name,
                                          const std::string& Filename, bool follow_link) {
   TFileResult result;
+  if (!replace_outputs_) {
+    const std::string output_name = OutputNameFor(name);
+    if (output_name != name && folder.KindOf(output_name) != platform::EntryKind::Missing) {
+      result.outcome = TFileOutcome::OutputExists;
+      return result;
+    }
+  }
   platform::FileStatus status;
   auto input = folder.OpenForReading(name, follow_link, status);
   if (!input) return result;
@@ -133,18 +158,26 @@ void TDecrypterClass::DecryptInto(const platform::Folder& folder, const std::str
 
   Log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(Filename)));
   result.outcome = TFileOutcome::Failed;
-  const bool keep = availableSettings[0]->IsEnabled();
-  // The output must be on stable storage before the only other copy of the data goes.
-  if (!DecryptStream(input, output->Content(), status.size, result.bytes) || !output->Commit(/*durable=*/!keep)) {
+  const auto fail = [&] {
     result.bytes = 0;
     output->Discard();
     Log(std::string(texts::kFailure));
-    return;
-  }
+  };
+  THead head;
+  if (!DecryptStream(input, output->Content(), status.size, result.bytes, head)) return fail();
+
+  // A head its type rules out means a wrong key, or a file this family did not encrypt (or
+  // encrypted twice): the output is still written, but the encrypted file is the only way back.
+  const TCheckResult check = CheckRestoredFile(output_name, head.Bytes(), result.bytes);
+  const bool delete_input = !availableSettings[0]->IsEnabled() && check.verdict != TCheckVerdict::Mismatch;
+  // The output must be on stable storage before the only other copy of the data goes.
+  if (!output->Commit(/*durable=*/delete_input, /*replace_existing=*/replace_outputs_)) return fail();
   result.outcome = TFileOutcome::Decrypted;
+  result.verdict = check.verdict;
+  result.signature = check.signature;
   // Only the file that was decrypted, as it was decrypted: one that changed meanwhile, is
   // read-only or is in use stays.
-  if (!keep && folder.DeleteIfUnchanged(name, input, status.identity, result.bytes)) {
+  if (delete_input && folder.DeleteIfUnchanged(name, input, status.identity, result.bytes)) {
     result.outcome = TFileOutcome::DecryptedAndDeleted;
     Log(std::string(texts::kDeletedEncryptedFile) + PrintableName(Filename));
   }

@@ -1,6 +1,8 @@
 #include "engine/key_derivation.h"
 
 #include "engine/decrypter_class.h"
+#include "engine/file_head.h"
+#include "engine/key_search.h"
 #include "engine/utils.h"
 #include "platform/file_system.h"
 
@@ -56,6 +58,16 @@ std::optional<TDecryptionKey> DeriveKeyFromPair(const std::string& first, const 
   TDecryptionKey key{};
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = k[i];
   return key;
+}
+
+std::optional<TDecryptionKey> DeriveKeyFromEncryptedFile(const std::string& encrypted) {
+  if (!TDecrypterClass::FileMatchesCriteria(encrypted)) return std::nullopt;
+  platform::FileStatus status;
+  auto file = platform::OpenExclusiveForReading(encrypted, &status);
+  if (!file) return std::nullopt;
+  const auto head = ReadFileHead(*file, kSignatureHeadLength);
+  if (!head) return std::nullopt;
+  return KeyFromSingleFile(encrypted, *head, status.size);
 }
 
 std::string KeyText(const TDecryptionKey& key) {

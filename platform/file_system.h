@@ -141,9 +141,10 @@ class ReplacementFile {
 
   File& Content() { return file_; }
   // Puts the content under `name`, replacing an existing file of that name (but never a folder);
-  // with `durable` the content is flushed before and the folder entry after. Closes the content.
+  // without `replace_existing`, fails (EEXIST) when anything of that name exists by then. With
+  // `durable` the content is flushed before and the folder entry after. Closes the content.
   // An error leaves `name` as it was.
-  Expected<bool> Commit(bool durable);
+  Expected<bool> Commit(bool durable, bool replace_existing = true);
   // Closes and removes what was written.
   void Discard();
 

@@ -96,7 +96,10 @@ std::string TemporaryNameFor(const std::string& name) {
     const std::lock_guard lock(mutex);
     for (char& c : suffix) c = kDigits[random() % (sizeof kDigits - 1)];
   }
-  return "." + name.substr(0, kMaxStem) + "." + suffix + ".part";
+  // Appended step by step: GCC 12 at -O3 warns falsely (-Wrestrict) about "." + std::string.
+  std::string temporary = ".";
+  temporary.append(name, 0, kMaxStem).append(".").append(suffix).append(".part");
+  return temporary;
 }
 
 // Gives the unnamed file behind `fd` the name `name` in `dir`; fails with EEXIST when it is taken.
@@ -332,7 +335,7 @@ bool ReplacementFile::PlaceUnderTemporaryName() {
   return false;
 }
 
-Expected<bool> ReplacementFile::Commit(bool durable) {
+Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
   if (!pending_) return SystemError{EINVAL};
   const int dir = Fd(folder_->Native());
   if (durable && !file_.Sync()) return LastSystemError();
@@ -349,10 +352,18 @@ Expected<bool> ReplacementFile::Commit(bool durable) {
       if (durable && !folder_->Sync()) return LastSystemError();
       return true;
     }
-    if (errno != EEXIST || !PlaceUnderTemporaryName()) return LastSystemError();
+    if (errno != EEXIST || !replace_existing || !PlaceUnderTemporaryName()) return LastSystemError();
   }
   if (!file_.Close()) return LastSystemError();
-  if (::renameat(dir, temporary_.c_str(), dir, name_.c_str()) != 0) return LastSystemError();
+  if (replace_existing) {
+    if (::renameat(dir, temporary_.c_str(), dir, name_.c_str()) != 0) return LastSystemError();
+  } else {
+    // A hard link takes the name only while it is free (renameat2's RENAME_NOREPLACE is not
+    // available on every file system); the temporary name goes afterwards.
+    if (::linkat(dir, temporary_.c_str(), dir, name_.c_str(), 0) != 0) return LastSystemError();
+    ::unlinkat(dir, temporary_.c_str(), 0);
+    temporary_.clear();
+  }
   pending_ = false;
   if (durable && !folder_->Sync()) return LastSystemError();
   return true;

@@ -14,72 +14,12 @@
 #include <stdexcept>
 #include <filesystem>
 
+#include "tests/cli_runner.h"
 #include "tests/test_support.h"
 
 namespace {
 
 using namespace testing_support;
-
-struct Outcome {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the program with `arguments`; `on_first_output` may act once stdout has something;
-// `in_child` runs in the child just before the program starts (to change its standard output or
-// its user).
-Outcome RunCli(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& on_first_output = {},
-               const std::function<void()>& in_child = {}) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out_pipe[1], 1);
-    ::dup2(err_pipe[1], 2);
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    std::vector<char*> argv;
-    static char program[] = QD_CLI_PATH;
-    argv.push_back(program);
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    if (in_child) in_child();
-    ::execv(program, argv.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  Outcome outcome;
-  bool acted = false;
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_streams = 2;
-  while (open_streams > 0) {
-    ::poll(fds, 2, -1);
-    for (pollfd& fd : fds) {
-      if (fd.fd < 0 || (fd.revents & (POLLIN | POLLHUP)) == 0) continue;
-      char buffer[4096];
-      const ssize_t got = ::read(fd.fd, buffer, sizeof buffer);
-      if (got <= 0) {
-        ::close(fd.fd);
-        fd.fd = -1;
-        --open_streams;
-        continue;
-      }
-      (fd.fd == out_pipe[0] ? outcome.out : outcome.err).append(buffer, static_cast<std::size_t>(got));
-      if (fd.fd == out_pipe[0] && !acted && on_first_output) {
-        acted = true;
-        on_first_output(child);
-      }
-    }
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return outcome;
-}
 
 class Cli : public ::testing::Test {
  protected:
@@ -102,7 +42,7 @@ TEST_F(Cli, DecryptsATreeWithAKeyFromThePair) {
   const Outcome run = RunCli({"--pair", dir / "pair/original.doc", dir / "pair/original.doc.zonk", dir / "tree"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.err.find("Encryption key: 3A9100FF5C17E468"), std::string::npos);
-  EXPECT_NE(run.err.find("Summary: 2 decrypted, 0 failed, 0 skipped"), std::string::npos);
+  EXPECT_NE(run.err.find("Summary: 2 decrypted (0 verified, 2 unchecked), 0 mismatched, 0 failed, 0 skipped"), std::string::npos);
   EXPECT_EQ(ReadFile(dir / "tree/a.txt"), "alpha");
   EXPECT_EQ(ReadFile(dir / "tree/sub/b.txt"), "beta");
   EXPECT_TRUE(Exists(dir / "tree/a.txt.zonk"));
@@ -132,11 +72,11 @@ TEST_F(Cli, ExitCodesForUsageAndKeyProblems) {
     const char* in_stderr;
   };
   const Case cases[] = {
-      {"no arguments", {}, 2, "give either"},
+      {"no arguments", {}, 2, "give one of"},
       {"no path", {"--key", key}, 2, "no PATH"},
       {"malformed key", {"--key", "12345", dir / "tree"}, 2, "16 hexadecimal digits"},
       {"unknown option", {"--fast", dir / "tree"}, 2, "unknown option --fast"},
-      {"both key sources", {"--key", key, "--pair", "a", "b", dir / "tree"}, 2, "give either"},
+      {"both key sources", {"--key", key, "--pair", "a", "b", dir / "tree"}, 2, "give one of"},
       {"pair without extension", {"--pair", dir / "tree/notes.txt", dir / "tree/notes.txt", dir / "tree"}, 1,
        "could not determine a valid key"},
       {"pair too short", {"--pair", dir / "tree/a.txt.zonk", dir / "tree/notes.txt", dir / "tree"}, 1,
@@ -161,7 +101,7 @@ TEST_F(Cli, OtherFilesGivenDirectlyAreReportedAndSkippedAndAPathNamingNothingEnd
   EXPECT_EQ(run.exit_code, 3) << run.err;
   EXPECT_NE(run.err.find("not a .zonk file: " + dir / "tree/notes.txt"), std::string::npos);
   EXPECT_NE(run.err.find("no such file or folder: " + dir / "nothing-here"), std::string::npos);
-  EXPECT_NE(run.err.find("Summary: 1 decrypted, 0 failed, 2 skipped"), std::string::npos);
+  EXPECT_NE(run.err.find("Summary: 1 decrypted (0 verified, 1 unchecked), 0 mismatched, 0 failed, 2 skipped"), std::string::npos);
 }
 
 TEST_F(Cli, AFileThatIsNotDecryptedGivesExitCodeThree) {
@@ -169,7 +109,7 @@ TEST_F(Cli, AFileThatIsNotDecryptedGivesExitCodeThree) {
   WriteFile(dir / "tree/b.txt.zonk", Xor("x"));
   const Outcome run = RunCli({"--key", key, dir / "tree/b.txt.zonk", dir / "tree/a.txt.zonk"});
   EXPECT_EQ(run.exit_code, 3);
-  EXPECT_NE(run.err.find("Summary: 1 decrypted, 1 failed, 0 skipped"), std::string::npos);
+  EXPECT_NE(run.err.find("Summary: 1 decrypted (0 verified, 1 unchecked), 0 mismatched, 1 failed, 0 skipped"), std::string::npos);
 }
 
 TEST_F(Cli, SigtermFinishesTheCurrentFileAndEndsWithCode130) {

@@ -135,3 +135,57 @@ TEST_F(KeyDerivation, WithoutAKeyTheDecrypterEndsTheProcessWithCodeOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window started with exactly one file: an encrypted file whose own leading bytes fix the
+// key twice over gives the key box; any other single file gives the no-key box and exit code 1.
+TEST(WindowStartUp, OneEncryptedFileThatConfirmsTheKeyByItselfGivesIt) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string content;
+    bool key_found;
+  };
+  const Case cases[] = {
+      {"an encrypted PNG", "photo.png.zonk", Xor(PngLike()), true},
+      {"an encrypted PNG, upper-case extensions", "PHOTO.PNG.ZONK", Xor(PngLike()), true},
+      {"an encrypted PNG cut short", "cut.png.zonk", Xor(PngLike()).substr(0, 12), false},
+      {"random bytes named as a PNG", "noise.png.zonk", Bytes(3000), false},
+      {"an encrypted file of a type that fixes too few bytes", "paper.pdf.zonk", Xor("%PDF-1.7\n" + Bytes(3000)), false},
+      {"an encrypted file without known type", "data.dat.zonk", Xor(Bytes(3000)), false},
+      {"a PNG without the family's extension", "photo.png", Xor(PngLike()), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir / c.name, c.content);
+    RecordingNotice notice;
+    RecordingLog log;
+    if (c.key_found) {
+      const TDecrypterClass decrypter(log.Function(), {"decrypt_Quorvale", dir / c.name}, notice);
+      EXPECT_EQ(decrypter.GetDecryptionKey(), kKey);
+      EXPECT_EQ(notice.shown_key, KeyText(kKey));
+      EXPECT_NE(notice.message.find("Encryption key: " + KeyText(kKey)), std::string::npos) << notice.message;
+    } else {
+      try {
+        const TDecrypterClass decrypter(log.Function(), {"decrypt_Quorvale", dir / c.name}, notice);
+        ADD_FAILURE() << "a key was accepted";
+      } catch (const EndedProcess& ended) {
+        EXPECT_EQ(ended.code, 1);
+        EXPECT_NE(notice.message.find("could not determine a valid key"), std::string::npos) << notice.message;
+        EXPECT_TRUE(notice.shown_key.empty());
+      }
+    }
+  }
+}
+
+// A file held open elsewhere is not read, as with the pair.
+TEST(WindowStartUp, AnEncryptedFileInUseElsewhereGivesNoKey) {
+  TempDir dir;
+  WriteFile(dir / "photo.png.zonk", Xor(PngLike()));
+  const HeldOpenByChild holder(dir / "photo.png.zonk", /*for_writing=*/true);
+  EXPECT_FALSE(DeriveKeyFromEncryptedFile(dir / "photo.png.zonk"));
+}
+
+}  // namespace

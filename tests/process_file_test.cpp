@@ -230,7 +230,7 @@ TEST_F(ProcessFile, TheEncryptedFileIsDeletedOnlyWhenUnchangedWritableAndNotInUs
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string input = Encrypt("doc.pdf.zonk", Bytes(3000));
+    const std::string input = Encrypt("doc.dat.zonk", Bytes(3000));
     ::chmod(input.c_str(), c.mode);
     const std::string before = ReadFile(input);
     RecordingLog lines;
@@ -243,10 +243,10 @@ TEST_F(ProcessFile, TheEncryptedFileIsDeletedOnlyWhenUnchangedWritableAndNotInUs
     deleting.GetPossibleOptions()[0]->SetEnabledStatus(false);
     const TFileResult result = deleting.ProcessFile(input);
     holder.reset();
-    EXPECT_EQ(ReadFile(dir / "doc.pdf"), Bytes(3000));
+    EXPECT_EQ(ReadFile(dir / "doc.dat"), Bytes(3000));
     EXPECT_EQ(Exists(input), !c.deleted);
     EXPECT_EQ(result.outcome, c.deleted ? TFileOutcome::DecryptedAndDeleted : TFileOutcome::Decrypted);
-    Lines expected = {"Encrypted file: " + input, "Decrypted file: " + dir / "doc.pdf"};
+    Lines expected = {"Encrypted file: " + input, "Decrypted file: " + dir / "doc.dat"};
     if (c.deleted) expected.push_back("Deleted encrypted file: " + input);
     expected.insert(expected.end(), {"Status: Successfully processed!", ""});
     EXPECT_EQ(lines.lines, expected);
@@ -345,6 +345,90 @@ TEST_F(ProcessFileOnFullDisk, AFailedWriteLeavesNoOutputAndKeepsTheEncryptedFile
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+const TDecryptionKey kOtherKey = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+
+// Every output is held against what its type must begin with before it takes its name; with
+// deletion on, a file whose output contradicts its type keeps its encrypted original.
+TEST_F(ProcessFile, EachOutputIsCheckedAndAMismatchKeepsTheEncryptedFile) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string encrypted;
+    TCheckVerdict verdict;
+    std::string signature;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"a PNG decrypted with the right key", "photo.png.zonk", Xor(PngLike()), TCheckVerdict::Verified, "PNG", true},
+      {"a PNG encrypted with another key", "photo.png.zonk", Xor(Xor(PngLike(), kOtherKey)), TCheckVerdict::Mismatch,
+       "PNG", false},
+      {"a PNG in capitals", "PHOTO.PNG.zonk", Xor(PngLike()), TCheckVerdict::Verified, "PNG", true},
+      {"random bytes named as a PDF", "paper.pdf.zonk", Xor(Bytes(5000)), TCheckVerdict::Mismatch, "PDF", false},
+      {"an extension without entry", "data.xyz.zonk", Xor(Bytes(5000)), TCheckVerdict::Unchecked, "", true},
+      {"text without byte order mark", "notes.txt.zonk", Xor("plain words"), TCheckVerdict::Unchecked, "Text", true},
+  };
+  KeepEncryptedFiles(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string input = dir / c.name;
+    WriteFile(input, c.encrypted);
+    log.lines.clear();
+    const TFileResult result = decrypter.ProcessFile(input);
+    EXPECT_EQ(result.verdict, c.verdict);
+    EXPECT_EQ(result.signature, c.signature);
+    const std::string output = OutputNameFor(input);
+    // The output is written in every case: the user may still want to look at it.
+    EXPECT_EQ(ReadFile(output), Xor(c.encrypted));
+    EXPECT_EQ(Exists(input), !c.deleted);
+    EXPECT_EQ(result.outcome, c.deleted ? TFileOutcome::DecryptedAndDeleted : TFileOutcome::Decrypted);
+    Lines expected = {"Encrypted file: " + input, "Decrypted file: " + output};
+    if (c.deleted) expected.push_back("Deleted encrypted file: " + input);
+    expected.insert(expected.end(), {"Status: Successfully processed!", ""});
+    EXPECT_EQ(log.lines, expected);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(dir.path());
+  }
+}
+
+// Outputs not to be replaced: whatever stands under the output name stays, and the file is
+// neither opened nor logged.
+TEST_F(ProcessFile, WithoutReplacingOutputsAnythingUnderTheOutputNameStays) {
+  decrypter.SetReplaceExistingOutputs(false);
+  KeepEncryptedFiles(false);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& output)> make;
+  };
+  const Case cases[] = {
+      {"an edited output", [](const std::string& output) { WriteFile(output, "edited since"); }},
+      {"an empty output", [](const std::string& output) { WriteFile(output, ""); }},
+      {"a link", [](const std::string& output) { ASSERT_EQ(::symlink("/nonexistent", output.c_str()), 0); }},
+      {"a folder", [](const std::string& output) { MakeDirs(output); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string input = Encrypt("a.txt.zonk", "restored");
+    c.make(dir / "a.txt");
+    const auto before = Entries();
+    log.lines.clear();
+    const TFileResult result = decrypter.ProcessFile(input);
+    EXPECT_EQ(result.outcome, TFileOutcome::OutputExists);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(Entries(), before);
+    EXPECT_EQ(ReadFile(input), Xor("restored"));
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(dir.path());
+  }
+  // A missing output is made as always.
+  const std::string input = Encrypt("b.txt.zonk", "fresh");
+  EXPECT_EQ(decrypter.ProcessFile(input).outcome, TFileOutcome::DecryptedAndDeleted);
+  EXPECT_EQ(ReadFile(dir / "b.txt"), "fresh");
 }
 
 }  // namespace

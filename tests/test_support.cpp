@@ -57,6 +57,11 @@ std::string Bytes(std::size_t count, unsigned seed) {
   return data;
 }
 
+std::string PngLike(std::size_t tail, unsigned seed) {
+  static const std::string kHead("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29);
+  return kHead + Bytes(tail, seed);
+}
+
 std::string Xor(const std::string& data, const TDecryptionKey& key) {
   std::string out = data;
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ static_cast<char>(key[i % 8]));

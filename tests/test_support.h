@@ -29,6 +29,9 @@ class TempDir {
 };
 
 std::string Bytes(std::size_t count, unsigned seed = 1);
+// A file that begins as a PNG image must (signature, then an IHDR chunk of 16 x 16 pixels),
+// followed by `tail` bytes of `seed`: enough for the check and the key search.
+std::string PngLike(std::size_t tail = 2000, unsigned seed = 1);
 // The family's transform: XOR with the key repeated from offset 0 (its own inverse).
 std::string Xor(const std::string& data, const TDecryptionKey& key = kKey);
 void WriteFile(const std::string& path, const std::string& content);

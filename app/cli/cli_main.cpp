@@ -1,5 +1,6 @@
 // quorvale-decrypt: the command-line front end. Standard output carries the results log, one
-// log line per output line; key messages, progress and the summary go to standard error.
+// log line per output line (with --dry-run: the encrypted files that would be decrypted); key
+// messages, evidence, mismatches, progress and the summary go to standard error.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -11,16 +12,21 @@
 #include "app/cli/cli_options.h"
 #include "app/cli/log_output.h"
 #include "app/cli/progress_line.h"
+#include "app/cli/report_file.h"
+#include "app/cli/run_counts.h"
 #include "engine/decrypter_class.h"
+#include "engine/key_search.h"
 #include "engine/user_notice.h"
 #include "engine/utils.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "run/decryption_run.h"
+#include "run/key_sampling.h"
 #include "run/log_file.h"
 
 namespace {
 
+constexpr int kExitNoKey = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNotAllDecrypted = 3;
 constexpr int kExitAborted = 130;
@@ -38,15 +44,6 @@ class TConsoleNotice final : public TUserNotice {
   [[noreturn]] void EndProcess(int exit_code) override { std::exit(exit_code); }
 };
 
-struct TCounts {
-  std::uint64_t decrypted = 0;
-  std::uint64_t failed = 0;     // output not created, or decryption failed
-  std::uint64_t unopened = 0;   // encrypted files that could not be opened (in use, no rights)
-  std::uint64_t skipped = 0;    // paths given that are no encrypted file or folder
-  std::uint64_t missing = 0;    // paths given that name nothing
-  std::uint64_t not_walked = 0;  // folders, or parts of them, that could not be walked
-};
-
 void Report(const std::string& text) { std::cerr << "quorvale-decrypt: " << text << '\n'; }
 
 int UsageError(const std::string& reason) {
@@ -54,22 +51,67 @@ int UsageError(const std::string& reason) {
   return kExitUsage;
 }
 
-// The log file must never take the place of a file the run reads or restores.
-std::optional<std::string> LogTargetProblem(const TCliOptions& options) {
-  const std::string& log = *options.log_file;
-  if (log.empty()) return "--log needs a file name";
-  const auto target = platform::ResolveWriteTarget(log);
-  const std::string resolved = target ? target->path : log;
-  if (TDecrypterClass::FileMatchesCriteria(log) || TDecrypterClass::FileMatchesCriteria(resolved)) {
-    return "--log must not name an encrypted file: " + PrintableName(log);
+// A record of the run (--log, --report) must never take the place of a file the run reads or
+// restores.
+std::optional<std::string> TargetProblem(const std::string& option, const std::string& path,
+                                         const TCliOptions& options) {
+  if (path.empty()) return option + " needs a file name";
+  const auto target = platform::ResolveWriteTarget(path);
+  const std::string resolved = target ? target->path : path;
+  if (TDecrypterClass::FileMatchesCriteria(path) || TDecrypterClass::FileMatchesCriteria(resolved)) {
+    return option + " must not name an encrypted file: " + PrintableName(path);
   }
   if (options.pair) {
-    const auto identity = platform::IdentityOf(log);
+    const auto identity = platform::IdentityOf(path);
     for (const std::string& file : *options.pair) {
       if (identity && identity == platform::IdentityOf(file)) {
-        return "--log must not name a file of the pair: " + PrintableName(log);
+        return option + " must not name a file of the pair: " + PrintableName(path);
       }
     }
+  }
+  return std::nullopt;
+}
+
+// Opens the target of --log or --report with `create`; on failure the exit code: a usage error,
+// or 3 for a read-only file, which is kept.
+template <typename TWriter, typename TCreate>
+std::optional<int> OpenRecord(const std::string& option, const std::string& path, const TCliOptions& options,
+                              std::optional<TWriter>& writer, TCreate create) {
+  if (const auto problem = TargetProblem(option, path, options)) return UsageError(*problem);
+  std::string error;
+  TOutputTarget::TRefusal refusal{};
+  auto created = create(path, error, &refusal);
+  if (!created) {
+    if (refusal != TOutputTarget::TRefusal::ReadOnly) return UsageError(error);
+    Report(error);
+    return kExitNotAllDecrypted;
+  }
+  writer.emplace(std::move(*created));
+  return std::nullopt;
+}
+
+// The key from the encrypted files themselves, with what supports it, or the exit code.
+std::optional<int> FindKey(const std::vector<std::string>& objects, TConsoleNotice& notice, TDecryptionKey& key) {
+  const TKeySampling sampling = SampleForKey(objects, g_abort);
+  if (sampling.aborted) return kExitAborted;
+  if (!sampling.evidence) {
+    Report("no key could be confirmed from the " + std::to_string(sampling.files_read) +
+           " encrypted files read; an encrypted " + TypesThatWouldSettleIt() + " file would settle it");
+    return kExitNoKey;
+  }
+  const TKeySearch::TEvidence& evidence = *sampling.evidence;
+  key = evidence.key;
+  notice.ShowKeyFound(KeyText(key), {});
+  std::size_t agreeing = 0;
+  std::string per_type;
+  for (const auto& [type, count] : evidence.supporting_per_type) {
+    agreeing += count;
+    per_type += (per_type.empty() ? "" : ", ") + std::to_string(count) + " " + type;
+  }
+  std::cerr << "Key evidence: " << agreeing << " of " << sampling.files_read << " encrypted files read agree ("
+            << per_type << "); " << evidence.contradicting.size() << " contradict it\n";
+  for (const std::string& name : evidence.contradicting) {
+    std::cerr << "  contradicts the key: " << PrintableName(name) << '\n';
   }
   return std::nullopt;
 }
@@ -85,22 +127,27 @@ int main(int argc, char** argv) {
   const auto options = ParseCliOptions(arguments, error);
   if (!options) return UsageError(error);
   if (options->help) {
-    std::cout << kCliUsage;
+    std::cout << CliUsage();
     std::cout.flush();
     return std::cout ? 0 : kExitNotAllDecrypted;
   }
 
   std::optional<TLogFileWriter> log_file;
   if (options->log_file) {
-    if (const auto problem = LogTargetProblem(*options)) return UsageError(*problem);
-    TLogFileWriter::TRefusal refusal{};
-    auto created = TLogFileWriter::Create(*options->log_file, error, {}, &refusal);
-    if (!created) {
-      if (refusal != TLogFileWriter::TRefusal::ReadOnly) return UsageError(error);
-      Report(error);
-      return kExitNotAllDecrypted;
+    const auto failed = OpenRecord(
+        "--log", *options->log_file, *options, log_file,
+        [](const std::string& path, std::string& why, TOutputTarget::TRefusal* refusal) {
+          return TLogFileWriter::Create(path, why, {}, refusal);
+        });
+    if (failed) return *failed;
+  }
+  std::optional<TReportWriter> report;
+  if (options->report_file) {
+    const auto failed = OpenRecord("--report", *options->report_file, *options, report, &TReportWriter::Create);
+    if (failed) return *failed;
+    if (log_file && log_file->Identity() == report->Identity()) {
+      return UsageError("--report and --log must name different files");
     }
-    log_file.emplace(std::move(*created));
   }
 
   TProgressLine progress(platform::IsTerminal(platform::StandardStream::Error));
@@ -120,20 +167,7 @@ int main(int argc, char** argv) {
     if (log_file) log_file->AppendLine(line);
   };
 
-  TConsoleNotice notice;
-  std::unique_ptr<TDecrypterClass> decrypter;
-  if (options->pair) {
-    const std::vector<std::string> pair_arguments{"quorvale-decrypt", (*options->pair)[0], (*options->pair)[1]};
-    decrypter = std::make_unique<TDecrypterClass>(log, pair_arguments, notice);
-  } else {
-    const auto key = *ParseKeyText(*options->key_text);
-    decrypter = std::make_unique<TDecrypterClass>(log, key);
-    notice.ShowKeyFound(KeyText(key), {});
-  }
-  decrypter->GetPossibleOptions()[0]->SetEnabledStatus(!options->delete_encrypted);
-  if (log_file && log_file->Identity()) decrypter->HoldFile(*log_file->Identity());
-
-  TCounts counts;
+  TRunCounts counts;
   std::vector<std::string> objects;
   for (const std::string& path : options->paths) {
     if (platform::FileExists(path) && !TDecrypterClass::FileMatchesCriteria(path)) {
@@ -150,16 +184,37 @@ int main(int argc, char** argv) {
 
   platform::RaiseOpenFileLimit();
   platform::InstallStopHandler(OnStopRequest);
+  TConsoleNotice notice;
+  std::unique_ptr<TDecrypterClass> decrypter;
+  if (options->pair) {
+    const std::vector<std::string> pair_arguments{"quorvale-decrypt", (*options->pair)[0], (*options->pair)[1]};
+    decrypter = std::make_unique<TDecrypterClass>(log, pair_arguments, notice);
+  } else {
+    TDecryptionKey key{};
+    if (options->key_text) {
+      key = *ParseKeyText(*options->key_text);
+      notice.ShowKeyFound(KeyText(key), {});
+    } else if (const auto failed = FindKey(objects, notice, key)) {
+      return *failed;
+    }
+    decrypter = std::make_unique<TDecrypterClass>(log, key);
+  }
+  decrypter->GetPossibleOptions()[0]->SetEnabledStatus(!options->delete_encrypted);
+  decrypter->SetReplaceExistingOutputs(!options->no_overwrite);
+  if (log_file && log_file->Identity()) decrypter->HoldFile(*log_file->Identity());
+  if (report && report->Identity()) decrypter->HoldFile(*report->Identity());
+
   TRunHooks hooks;
-  hooks.FinishLog = log;
-  hooks.FileProcessed = [&](const std::string& /*file*/, const TFileResult& result) {
-    switch (result.outcome) {
-      case TFileOutcome::Decrypted:
-      case TFileOutcome::DecryptedAndDeleted: ++counts.decrypted; break;
-      case TFileOutcome::OutputNotCreated:
-      case TFileOutcome::Failed: ++counts.failed; break;
-      case TFileOutcome::NotOpened: ++counts.unopened; break;
-      case TFileOutcome::NotEncrypted: ++counts.skipped; break;
+  hooks.FileProcessed = [&](const std::string& file, const TFileResult& result) {
+    counts.Add(result);
+    if (report) report->Add(file, result);
+    if (result.outcome == TFileOutcome::OutputExists) {
+      progress.Clear();
+      Report("skipped, output exists: " + PrintableName(OutputNameFor(file)));
+    } else if (result.verdict == TCheckVerdict::Mismatch) {
+      progress.Clear();
+      Report("check failed: " + PrintableName(file) + " does not decrypt to a " + result.signature +
+             " file (a wrong key, or not encrypted by this family); the encrypted file is kept");
     }
     progress.FileDone(result.bytes);
   };
@@ -171,6 +226,33 @@ int main(int argc, char** argv) {
   if (progress.IsShown()) {
     hooks.FolderEntered = [&](const std::string& folder) { progress.FolderEntered(folder); };
   }
+
+  if (options->dry_run) {
+    // The same walk with a handler that only looks: nothing is opened, nothing written.
+    std::uint64_t would_decrypt = 0;
+    TDecryptionRun listing(
+        [&](const TFoundFile& file) -> TFileResult {
+          const std::string output_name = OutputNameFor(file.name);
+          if (options->no_overwrite && file.folder.KindOf(output_name) != platform::EntryKind::Missing) {
+            TFileResult left;
+            left.outcome = TFileOutcome::OutputExists;
+            return left;
+          }
+          ++would_decrypt;
+          log(PrintableName(file.path));
+          return {};
+        },
+        g_abort, hooks);
+    listing.DecryptObjects(objects);
+    progress.Clear();
+    output.Flush();
+    std::cerr << "Dry run: " << would_decrypt << " encrypted files would be decrypted, " << counts.skipped
+              << " skipped; nothing was written\n";
+    if (output_failed) return kExitNotAllDecrypted;
+    return g_abort.IsSet() ? kExitAborted : 0;
+  }
+
+  hooks.FinishLog = log;
   TDecryptionRun run(*decrypter, g_abort, hooks);
   run.DecryptObjects(objects);
   progress.Clear();
@@ -181,14 +263,13 @@ int main(int argc, char** argv) {
     Report(error);
     exit_code = kExitNotAllDecrypted;
   }
-  std::cerr << "Summary: " << counts.decrypted << " decrypted, " << counts.failed + counts.unopened << " failed, "
-            << counts.skipped << " skipped";
-  if (counts.not_walked > 0) std::cerr << ", " << counts.not_walked << " folders not walked";
-  std::cerr << '\n';
+  if (report && !report->Commit(error)) {
+    Report(error);
+    exit_code = kExitNotAllDecrypted;
+  }
+  std::cerr << counts.SummaryLine() << '\n';
   if (output_failed) return kExitNotAllDecrypted;
   if (g_abort.IsSet()) return kExitAborted;
-  if (counts.failed > 0 || counts.unopened > 0 || counts.missing > 0 || counts.not_walked > 0) {
-    return kExitNotAllDecrypted;
-  }
+  if (!counts.AllDone()) return kExitNotAllDecrypted;
   return exit_code;
 }

@@ -1,64 +1,145 @@
 #include "app/cli/cli_options.h"
 
+#include <algorithm>
+#include <functional>
+#include <span>
+
 #include "engine/key_derivation.h"
 
-const char* const kCliUsage =
-    "Usage: quorvale-decrypt (--pair ENCRYPTED ORIGINAL | --key HEX) [--delete-encrypted] [--log FILE] PATH...\n"
-    "\n"
-    "Decrypts every .zonk file in the given files and folders (folders recursively) into a file\n"
-    "beside it named without the .zonk extension.\n"
-    "\n"
-    "  --pair ENCRYPTED ORIGINAL  learn the key from an encrypted file and its original\n"
-    "                             (either order, each at least 640 bytes)\n"
-    "  --key HEX                  use a known key: the 16 hexadecimal digits shown for it\n"
-    "  --delete-encrypted         delete each encrypted file once it has been decrypted\n"
-    "                             (encrypted files are kept by default)\n"
-    "  --log FILE                 also save the results log as FILE\n"
-    "  --help                     show this text\n"
-    "\n"
-    "Exit codes: 0 every encrypted file met was decrypted; 1 no key; 2 usage error;\n"
-    "3 some encrypted file was not decrypted; 130 aborted (Ctrl-C or SIGTERM).\n";
+namespace {
+
+// One option: its spellings, its values as the usage shows them, its help text (lines joined
+// by '\n'), and what it does to the options with its values.
+struct TOptionSpec {
+  std::vector<std::string> names;
+  std::vector<std::string> values;
+  std::string help;
+  // Sets what the option says; false with `error` set when a value is malformed.
+  std::function<bool(TCliOptions&, std::span<const std::string> values, std::string& error)> apply;
+};
+
+const std::vector<TOptionSpec>& Options() {
+  static const std::vector<TOptionSpec> options = {
+      {{"--pair"}, {"ENCRYPTED", "ORIGINAL"},
+       "learn the key from an encrypted file and its original\n(either order, each at least 640 bytes)",
+       [](TCliOptions& o, std::span<const std::string> v, std::string&) {
+         o.pair = std::vector<std::string>{v[0], v[1]};
+         return true;
+       }},
+      {{"--key"}, {"HEX"}, "use a known key: the 16 hexadecimal digits shown for it",
+       [](TCliOptions& o, std::span<const std::string> v, std::string& error) {
+         o.key_text = v[0];
+         if (ParseKeyText(v[0])) return true;
+         error = "--key takes 16 hexadecimal digits, not \"" + v[0] + "\"";
+         return false;
+       }},
+      {{"--find-key"}, {},
+       "learn the key from the leading bytes of the encrypted files\nunder the PATHs (photos, documents, archives, ...)",
+       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.find_key = true; }},
+      {{"--dry-run"}, {}, "print the key and the encrypted files that would be\ndecrypted; write nothing",
+       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.dry_run = true; }},
+      {{"--delete-encrypted"}, {},
+       "delete each encrypted file once it has been decrypted and\nchecked (encrypted files are kept by default)",
+       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.delete_encrypted = true; }},
+      {{"--no-overwrite"}, {}, "leave every existing output as it is (that file is skipped)",
+       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.no_overwrite = true; }},
+      {{"--log"}, {"FILE"}, "also save the results log as FILE",
+       [](TCliOptions& o, std::span<const std::string> v, std::string&) {
+         o.log_file = v[0];
+         return true;
+       }},
+      {{"--report"}, {"FILE"}, "write one JSON line per encrypted file met to FILE",
+       [](TCliOptions& o, std::span<const std::string> v, std::string&) {
+         o.report_file = v[0];
+         return true;
+       }},
+      {{"--help", "-h"}, {}, "show this text",
+       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.help = true; }},
+  };
+  return options;
+}
+
+const TOptionSpec* Find(const std::string& argument) {
+  for (const TOptionSpec& spec : Options()) {
+    for (const std::string& name : spec.names) {
+      if (name == argument) return &spec;
+    }
+  }
+  return nullptr;
+}
+
+std::string Synopsis(const TOptionSpec& spec) {
+  std::string text = spec.names.front();
+  for (const std::string& value : spec.values) text += " " + value;
+  return text;
+}
+
+}  // namespace
+
+std::string CliUsage() {
+  constexpr std::size_t kColumn = 29;
+  std::string text =
+      "Usage: quorvale-decrypt (--pair ENCRYPTED ORIGINAL | --key HEX | --find-key) [--dry-run]\n"
+      "                        [--delete-encrypted] [--no-overwrite] [--log FILE] [--report FILE] PATH...\n"
+      "\n"
+      "Decrypts every .zonk file in the given files and folders (folders recursively) into a file\n"
+      "beside it named without the .zonk extension, and checks each decrypted file against what its\n"
+      "type must begin with.\n"
+      "\n";
+  for (const TOptionSpec& spec : Options()) {
+    std::string line = "  " + Synopsis(spec);
+    line.resize(std::max(line.size() + 2, kColumn), ' ');
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = spec.help.find('\n', start);
+      text += line + spec.help.substr(start, end - start) + "\n";
+      if (end == std::string::npos) break;
+      start = end + 1;
+      line.assign(kColumn, ' ');
+    }
+  }
+  text +=
+      "\n"
+      "Exit codes: 0 every encrypted file met was decrypted (or, with --dry-run, the key is known);\n"
+      "1 no key; 2 usage error; 3 some encrypted file was not decrypted or failed its check;\n"
+      "130 aborted (Ctrl-C or SIGTERM).\n";
+  return text;
+}
 
 std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& arguments, std::string& error) {
   TCliOptions options;
   bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    const auto needs = [&](std::size_t count) {
-      if (i + count < arguments.size()) return true;
-      error = argument + " needs " + (count == 1 ? "a value" : std::to_string(count) + " values");
-      return false;
-    };
     if (options_ended || argument.size() < 2 || argument[0] != '-') {
       options.paths.push_back(argument);
-    } else if (argument == "--") {
+      continue;
+    }
+    if (argument == "--") {
       options_ended = true;
-    } else if (argument == "--help" || argument == "-h") {
-      options.help = true;
-    } else if (argument == "--pair") {
-      if (!needs(2)) return std::nullopt;
-      options.pair = std::vector<std::string>{arguments[i + 1], arguments[i + 2]};
-      i += 2;
-    } else if (argument == "--key") {
-      if (!needs(1)) return std::nullopt;
-      options.key_text = arguments[++i];
-      if (!ParseKeyText(*options.key_text)) {
-        error = "--key takes 16 hexadecimal digits, not \"" + *options.key_text + "\"";
-        return std::nullopt;
-      }
-    } else if (argument == "--delete-encrypted") {
-      options.delete_encrypted = true;
-    } else if (argument == "--log") {
-      if (!needs(1)) return std::nullopt;
-      options.log_file = arguments[++i];
-    } else {
+      continue;
+    }
+    const TOptionSpec* spec = Find(argument);
+    if (spec == nullptr) {
       error = "unknown option " + argument;
       return std::nullopt;
     }
+    const std::size_t count = spec->values.size();
+    if (i + count >= arguments.size()) {
+      error = argument + " needs " + (count == 1 ? "a value" : std::to_string(count) + " values");
+      return std::nullopt;
+    }
+    if (!spec->apply(options, std::span(arguments).subspan(i + 1, count), error)) return std::nullopt;
+    i += count;
   }
   if (options.help) return options;
-  if (options.pair.has_value() == options.key_text.has_value()) {
-    error = "give either --pair ENCRYPTED ORIGINAL or --key HEX";
+  const int key_sources = int{options.pair.has_value()} + int{options.key_text.has_value()} + int{options.find_key};
+  if (key_sources != 1) {
+    error = "give one of --pair ENCRYPTED ORIGINAL, --key HEX or --find-key";
+    return std::nullopt;
+  }
+  if (options.dry_run && (options.log_file || options.report_file)) {
+    error = "--dry-run writes nothing: it takes no --log or --report";
     return std::nullopt;
   }
   if (options.paths.empty()) {

@@ -1,5 +1,7 @@
 // Command line of quorvale-decrypt:
-//   quorvale-decrypt (--pair ENCRYPTED ORIGINAL | --key HEX) [--delete-encrypted] [--log FILE] PATH...
+//   quorvale-decrypt (--pair ENCRYPTED ORIGINAL | --key HEX | --find-key) [--dry-run]
+//                    [--delete-encrypted] [--no-overwrite] [--log FILE] [--report FILE] PATH...
+// The options are declared once, in a table that both the parser and the usage text read.
 #pragma once
 
 #include <optional>
@@ -9,8 +11,12 @@
 struct TCliOptions {
   std::optional<std::vector<std::string>> pair;  // the two files, in the order given
   std::optional<std::string> key_text;
+  bool find_key = false;
+  bool dry_run = false;
   bool delete_encrypted = false;
+  bool no_overwrite = false;
   std::optional<std::string> log_file;
+  std::optional<std::string> report_file;
   std::vector<std::string> paths;
   bool help = false;
 };
@@ -19,4 +25,5 @@ struct TCliOptions {
 // one-line reason in `error`.
 std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& arguments, std::string& error);
 
-extern const char* const kCliUsage;
+// The text --help prints.
+std::string CliUsage();

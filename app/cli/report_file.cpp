@@ -1,0 +1,76 @@
+#include "app/cli/report_file.h"
+
+#include <utility>
+
+#include "app/cli/json_text.h"
+
+namespace {
+
+constexpr std::size_t kFlushThreshold = 64 * 1024;
+
+const char* OutcomeName(TFileOutcome outcome) {
+  switch (outcome) {
+    case TFileOutcome::NotOpened: return "not-opened";
+    case TFileOutcome::OutputNotCreated: return "output-not-created";
+    case TFileOutcome::Failed: return "failed";
+    case TFileOutcome::Decrypted: return "decrypted";
+    case TFileOutcome::DecryptedAndDeleted: return "decrypted-and-deleted";
+    case TFileOutcome::NotEncrypted: return "not-encrypted";
+    case TFileOutcome::OutputExists: return "output-exists";
+  }
+  return "unknown";
+}
+
+const char* VerdictName(TCheckVerdict verdict) {
+  switch (verdict) {
+    case TCheckVerdict::Verified: return "verified";
+    case TCheckVerdict::Mismatch: return "mismatch";
+    case TCheckVerdict::Unchecked: return "unchecked";
+  }
+  return "unknown";
+}
+
+}  // namespace
+
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + std::string.
+std::string ReportLine(const std::string& encrypted_path, const TFileResult& result) {
+  const bool completed =
+      result.outcome == TFileOutcome::Decrypted || result.outcome == TFileOutcome::DecryptedAndDeleted;
+  std::string line = "{\"encrypted\":";
+  line.append(JsonString(encrypted_path));
+  line.append(",\"output\":").append(JsonString(OutputNameFor(encrypted_path)));
+  line.append(",\"outcome\":\"").append(OutcomeName(result.outcome)).append("\"");
+  line.append(",\"bytes\":").append(std::to_string(result.bytes));
+  line.append(",\"check\":");
+  if (completed) {
+    line.append("\"").append(VerdictName(result.verdict)).append("\"");
+  } else {
+    line.append("null");
+  }
+  line.append(",\"signature\":");
+  line.append(completed && !result.signature.empty() ? JsonString(result.signature) : std::string("null"));
+  line.append("}");
+  return line;
+}
+
+std::optional<TReportWriter> TReportWriter::Create(const std::string& path, std::string& error,
+                                                   TOutputTarget::TRefusal* refusal) {
+  auto target = TOutputTarget::Open(path, error, refusal);
+  if (!target) return std::nullopt;
+  return TReportWriter(std::move(*target));
+}
+
+void TReportWriter::Add(const std::string& encrypted_path, const TFileResult& result) {
+  pending_ += ReportLine(encrypted_path, result);
+  pending_ += '\n';
+  if (pending_.size() >= kFlushThreshold) {
+    target_.Write(pending_);  // a failure is kept and reported by Commit
+    pending_.clear();
+  }
+}
+
+bool TReportWriter::Commit(std::string& error) {
+  target_.Write(pending_);
+  pending_.clear();
+  return target_.Commit(error);
+}

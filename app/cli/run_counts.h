@@ -1,0 +1,29 @@
+// What a command-line run counts, for its summary line and its exit code.
+//
+// Decrypted files are those whose output was completed and whose check found no mismatch
+// (verified + unchecked); a mismatched file's output is completed too, but it is counted apart,
+// never among the decrypted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/decrypter_class.h"
+
+struct TRunCounts {
+  std::uint64_t verified = 0;
+  std::uint64_t unchecked = 0;
+  std::uint64_t mismatched = 0;
+  std::uint64_t failed = 0;      // output not created, or decryption failed
+  std::uint64_t unopened = 0;    // encrypted files that could not be opened (in use, no rights)
+  std::uint64_t skipped = 0;     // paths given that are no encrypted file; outputs left (--no-overwrite)
+  std::uint64_t missing = 0;     // paths given that name nothing
+  std::uint64_t not_walked = 0;  // folders, or parts of them, that could not be walked
+
+  void Add(const TFileResult& result);
+  // "Summary: 8 decrypted (7 verified, 1 unchecked), 0 mismatched, 0 failed, 0 skipped", with
+  // ", N folders not walked" when there were any.
+  std::string SummaryLine() const;
+  // Every encrypted file met was decrypted and passed its check, and every path was walked.
+  bool AllDone() const { return mismatched == 0 && failed == 0 && unopened == 0 && missing == 0 && not_walked == 0; }
+};

@@ -1,0 +1,52 @@
+// Where a file the user names for the run's own records (the log file, the report) is written.
+//
+// The target is found when it is opened, and the caller holds it for the whole run:
+// - a regular file (or a link to one, which is followed) is replaced only once the new content
+//   is complete, keeping its permission bits, so a failed save never destroys an earlier one; a
+//   missing one is created empty at once, so that nothing else can take its name meanwhile (and
+//   removed again when the content is never committed);
+// - a read-only file is refused (ReadOnly), as is a folder or a name that cannot be created;
+// - anything else (a device such as /dev/null, a FIFO, a terminal) is written to as it is and
+//   never replaced; a FIFO without a reader is refused.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+class TOutputTarget {
+ public:
+  enum class TRefusal { None, CannotCreate, ReadOnly };
+
+  // On failure `error` names the file and the reason, and `refusal` (when given) says which kind
+  // of failure it was.
+  static std::optional<TOutputTarget> Open(const std::string& path, std::string& error, TRefusal* refusal = nullptr);
+  ~TOutputTarget();
+  TOutputTarget(TOutputTarget&&) noexcept = default;
+  TOutputTarget& operator=(TOutputTarget&&) = delete;
+
+  // The file the content will take the place of, which no output of the run may replace.
+  std::optional<platform::FileIdentity> Identity() const { return identity_; }
+  // Appends every byte; after a failure nothing more is written and Commit reports it.
+  bool Write(std::string_view bytes);
+  // Puts the content in place; false with `error` set on failure (an earlier Write's included).
+  bool Commit(std::string& error);
+
+ private:
+  explicit TOutputTarget(std::string path) : path_(std::move(path)) {}
+  platform::File& Output();
+  void RemovePlaceholder();
+
+  std::string path_;  // as given, for messages
+  std::unique_ptr<platform::Folder> folder_;  // stable address: the replacement refers to it
+  std::string name_;
+  std::optional<platform::ReplacementFile> replacement_;
+  platform::File in_place_;
+  std::optional<platform::FileIdentity> identity_;
+  bool created_placeholder_ = false;
+  bool committed_ = false;
+  std::optional<platform::SystemError> failure_;
+};

@@ -1,0 +1,323 @@
+// quorvale-decrypt without an original and with the check: the summary, the report, outputs left
+// in place, the key learned from the encrypted files, and runs that only look.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "engine/key_derivation.h"
+#include "tests/cli_runner.h"
+#include "tests/signature_samples.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace testing_support;
+
+const TDecryptionKey kOtherKey = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+
+// Every entry below `root` with its content (a link: its target), to show that nothing changed.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().string().substr(root.size());
+    if (entry.is_symlink()) {
+      entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      entries[name] = ReadFile(entry.path());
+    } else {
+      entries[name] = "(folder)";
+    }
+  }
+  return entries;
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class Recovery : public ::testing::Test {
+ protected:
+  // `plain` encrypted with `key` as tree/NAME.zonk; returns that path.
+  std::string Encrypt(const std::string& name, const std::string& plain, const TDecryptionKey& with = kKey) {
+    const std::string path = dir / ("tree/" + name + ".zonk");
+    MakeDirs(std::filesystem::path(path).parent_path());
+    WriteFile(path, Xor(plain, with));
+    return path;
+  }
+  TempDir dir;
+  const std::string key = KeyText(kKey);
+};
+
+TEST_F(Recovery, TheSummaryCountsVerdictsAndAMismatchKeepsItsFileNamesItAndEndsWithThree) {
+  Encrypt("a.png", PngLike(100, 1));
+  Encrypt("sub/b.png", PngLike(200, 2));
+  Encrypt("c.txt", "words");
+  const std::string bad = Encrypt("d\nStatus: x.png", PngLike(300, 3), kOtherKey);
+  const Outcome run = RunCli({"--key", key, "--delete-encrypted", dir / "tree"});
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_TRUE(Contains(run.err, "Summary: 3 decrypted (2 verified, 1 unchecked), 1 mismatched, 0 failed, 0 skipped\n"))
+      << run.err;
+  EXPECT_TRUE(Contains(run.err, "check failed: " + dir / "tree/d?Status: x.png.zonk does not decrypt to a PNG file"))
+      << run.err;
+  EXPECT_FALSE(Contains(run.err, "\nStatus: x")) << "a name must not start a line of its own";
+  EXPECT_FALSE(Exists(dir / "tree/a.png.zonk"));
+  EXPECT_EQ(ReadFile(dir / "tree/a.png"), PngLike(100, 1));
+  // The mismatched file: decrypted, but its only way back stays, and its block has no deletion line.
+  EXPECT_EQ(ReadFile(bad), Xor(PngLike(300, 3), kOtherKey));
+  const std::string shown = dir / "tree/d?Status: x.png";
+  EXPECT_TRUE(Contains(run.out, "Encrypted file: " + shown + ".zonk\nDecrypted file: " + shown +
+                                    "\nStatus: Successfully processed!\n\n"))
+      << run.out;
+
+  std::filesystem::remove(bad);
+  const Outcome clean = RunCli({"--key", key, dir / "tree"});
+  EXPECT_EQ(clean.exit_code, 0) << clean.err;
+}
+
+TEST_F(Recovery, TheReportHasOneValidJsonLinePerEncryptedFileMet) {
+  Encrypt("a.png", PngLike(100));
+  Encrypt("q\"uote\\back\nline\xFF\x1b.txt", "text");
+  Encrypt("blocked.txt", "x");
+  MakeDirs(dir / "tree/blocked.txt");  // the output cannot be created
+  Encrypt("bad.png", PngLike(100), kOtherKey);
+  const std::string report = dir / "report.jsonl";
+  const Outcome run = RunCli({"--key", key, "--report", report, dir / "tree"});
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  const std::string raw = ReadFile(report);
+  const std::string t = dir / "tree/";
+  EXPECT_TRUE(Contains(raw, "{\"encrypted\":\"" + t + "a.png.zonk\",\"output\":\"" + t +
+                                "a.png\",\"outcome\":\"decrypted\",\"bytes\":129,\"check\":\"verified\","
+                                "\"signature\":\"PNG\"}\n"))
+      << raw;
+  EXPECT_TRUE(Contains(raw, "q\\\"uote\\\\back\\u000aline\\u00ff\\u001b.txt.zonk")) << raw;
+
+  // Read back by a JSON parser: one object per line, every field.
+  const std::string parsed = dir / "parsed.txt";
+  const std::string script =
+      "import json, sys\n"
+      "out=[json.dumps(json.loads(l),sort_keys=True) for l in open(sys.argv[1],encoding='utf-8')]\n"
+      "open(sys.argv[2],'w').write('\\n'.join(sorted(out))+'\\n')\n";
+  WriteFile(dir / "check.py", script);
+  ASSERT_EQ(std::system(("python3 " + dir / "check.py" + " " + report + " " + parsed).c_str()), 0)
+      << "python3 could not parse the report";
+  const auto line = [&](const std::string& name, const std::string& outcome, int bytes, const std::string& check,
+                        const std::string& signature) {
+    return "{\"bytes\": " + std::to_string(bytes) + ", \"check\": " + check + ", \"encrypted\": \"" + t + name +
+           ".zonk\", \"outcome\": \"" + outcome + "\", \"output\": \"" + t + name + "\", \"signature\": " + signature +
+           "}";
+  };
+  std::vector<std::string> expected = {
+      line("a.png", "decrypted", 129, "\"verified\"", "\"PNG\""),
+      line("bad.png", "decrypted", 129, "\"mismatch\"", "\"PNG\""),
+      line("blocked.txt", "output-not-created", 0, "null", "null"),
+      line("q\\\"uote\\\\back\\nline\\u00ff\\u001b.txt", "decrypted", 4, "\"unchecked\"", "\"Text\""),
+  };
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(SortedLines(ReadFile(parsed)), expected);
+}
+
+// The report may never take the place of a file the run reads or restores, nor of the log.
+TEST_F(Recovery, TheReportFileFollowsTheRulesOfTheLogFile) {
+  const std::string a = Encrypt("a.txt", "alpha");
+  WriteFile(dir / "kept.jsonl", "earlier report");
+  ::chmod((dir / "kept.jsonl").c_str(), 0444);
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"an empty name", {"--report", ""}, 2},
+      {"an encrypted file", {"--report", a}, 2},
+      {"the log file", {"--report", dir / "same.txt", "--log", dir / "same.txt"}, 2},
+      {"a folder", {"--report", dir / "tree"}, 2},
+      {"a read-only report", {"--report", dir / "kept.jsonl"}, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--key", key};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.push_back(dir / "tree");
+    const Outcome run = RunCli(arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.what << ": " << run.err;
+    EXPECT_FALSE(Exists(dir / "tree/a.txt")) << c.what;
+  }
+  EXPECT_EQ(ReadFile(a), Xor("alpha"));
+  EXPECT_EQ(ReadFile(dir / "kept.jsonl"), "earlier report");
+
+  // Held from the start: an output of the report's name is not created.
+  const std::string b = Encrypt("b.txt", "beta");
+  const Outcome run = RunCli({"--key", key, "--delete-encrypted", "--report", dir / "tree/b.txt", dir / "tree"});
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_EQ(ReadFile(b), Xor("beta"));
+  EXPECT_TRUE(Contains(ReadFile(dir / "tree/b.txt"), "\"outcome\":\"output-not-created\""));
+}
+
+TEST_F(Recovery, NoOverwriteLeavesEveryExistingOutputAndCountsItSkipped) {
+  const std::string a = Encrypt("a.txt", "restored from the encrypted file");
+  WriteFile(dir / "tree/a.txt", "restored from backup and edited since");
+  Encrypt("b.txt", "beta");
+  const Outcome run = RunCli({"--key", key, "--no-overwrite", "--delete-encrypted", dir / "tree"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir / "tree/a.txt"), "restored from backup and edited since");
+  EXPECT_EQ(ReadFile(a), Xor("restored from the encrypted file"));
+  EXPECT_EQ(ReadFile(dir / "tree/b.txt"), "beta");
+  EXPECT_TRUE(Contains(run.err, "skipped, output exists: " + dir / "tree/a.txt\n")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "Summary: 1 decrypted (0 verified, 1 unchecked), 0 mismatched, 0 failed, 1 skipped"))
+      << run.err;
+  EXPECT_FALSE(Contains(run.out, "a.txt")) << run.out;
+
+  // A rerun does only what is left: nothing.
+  const auto before = Snapshot(dir / "tree");
+  const Outcome again = RunCli({"--key", key, "--no-overwrite", dir / "tree"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(Snapshot(dir / "tree"), before);
+  EXPECT_EQ(again.out, "Finished!\n");
+}
+
+struct TTreeFile {
+  std::string name;  // below tree/, without .zonk
+  std::string plain;
+  bool random = false;  // content replaced by random bytes (not encrypted from `plain`)
+};
+
+std::vector<TTreeFile> Pngs(std::size_t count, const std::string& prefix = "p") {
+  std::vector<TTreeFile> files;
+  for (std::size_t i = 0; i < count; ++i) {
+    files.push_back({"pngs/d" + std::to_string(i % 7) + "/" + prefix + std::to_string(i) + ".png",
+                     PngLike(500 + i, static_cast<unsigned>(i))});
+  }
+  return files;
+}
+
+std::vector<TTreeFile> Samples(const std::string& sample, std::size_t count) {
+  std::vector<TTreeFile> files;
+  const std::string& content = SignatureSample(sample).content;
+  for (std::size_t i = 0; i < count; ++i) {
+    files.push_back({"docs/" + std::to_string(i) + "-" + sample, content + Bytes(i + 1, static_cast<unsigned>(i + 7))});
+  }
+  return files;
+}
+
+std::vector<TTreeFile> RandomFiles(const std::string& extension, std::size_t count) {
+  std::vector<TTreeFile> files;
+  for (std::size_t i = 0; i < count; ++i) {
+    files.push_back({"other/" + std::to_string(i % 30) + "/r" + std::to_string(i) + "." + extension,
+                     Bytes(700, static_cast<unsigned>(1000 + i)), true});
+  }
+  return files;
+}
+
+std::vector<TTreeFile> Join(std::initializer_list<std::vector<TTreeFile>> parts) {
+  std::vector<TTreeFile> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+TEST_F(Recovery, FindKeyLearnsTheKeyFromTheEncryptedFilesOrSaysWhatWouldSettleIt) {
+  struct Case {
+    const char* what;
+    std::vector<TTreeFile> files;
+    bool key_found;
+    int exit_code;
+    const char* in_stderr;
+    std::vector<std::string> paths = {"tree"};  // below dir, in the order given
+  };
+  // The walk stops reading once the key is settled; listing the contradicting files first makes
+  // sure the search meets them.
+  const std::vector<std::string> contradicting_first = {"tree/other", "tree/pngs"};
+  const Case cases[] = {
+      {"only PNGs", Pngs(5), true, 0, "agree (5 PNG)"},
+      {"office documents",
+       Join({Samples("office.docx", 3), Samples("office.xlsx", 2), Samples("v13.pdf", 2), Samples("sheet.xls", 1)}),
+       true, 0, "0 contradict it"},
+      {"one PNG among thousands of files of unknown types", Join({RandomFiles("dat", 3000), Pngs(1)}), true, 0,
+       "1 of 3001 encrypted files read agree (1 PNG)"},
+      // The contradicting file is named, and its decryption then fails the check.
+      {"a random-content PNG among forty real ones", Join({Pngs(40), RandomFiles("png", 1)}), true, 3,
+       "1 contradict it\n  contradicts the key: ", contradicting_first},
+      {"five random-content PNGs among forty", Join({Pngs(40), RandomFiles("png", 5)}), false, 1, "would settle it",
+       contradicting_first},
+      {"no usable type", Join({RandomFiles("dat", 40), RandomFiles("txt", 40)}), false, 1,
+       "no key could be confirmed from the 80 encrypted files read; an encrypted .png, "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir / "tree");
+    for (const TTreeFile& f : c.files) {
+      const std::string path = Encrypt(f.name, f.plain);
+      if (f.random) WriteFile(path, f.plain);
+    }
+    std::vector<std::string> arguments = {"--find-key"};
+    for (const std::string& path : c.paths) arguments.push_back(dir / path);
+    const Outcome run = RunCli(arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err.substr(0, 2000);
+    EXPECT_TRUE(Contains(run.err, c.in_stderr)) << run.err.substr(0, 2000);
+    EXPECT_EQ(Contains(run.err, "Encryption key: " + key + "\n"), c.key_found) << run.err.substr(0, 2000);
+    EXPECT_EQ(Contains(run.err, "Encryption key: "), c.key_found) << "never a wrong key";
+    const TTreeFile& last = c.files.back();
+    if (c.key_found) {
+      EXPECT_EQ(ReadFile(dir / ("tree/" + last.name)), last.random ? Xor(last.plain) : last.plain);
+    } else {
+      EXPECT_FALSE(Exists(dir / ("tree/" + last.name)));
+      EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 500);
+    }
+  }
+}
+
+TEST_F(Recovery, FindKeyStopsReadingOnceTheKeyIsSettled) {
+  for (const TTreeFile& f : Pngs(300)) Encrypt(f.name, f.plain);
+  const Outcome run = RunCli({"--find-key", "--dry-run", dir / "tree"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const auto at = run.err.find(" encrypted files read agree");
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const auto of = run.err.rfind(" of ", at);
+  const std::size_t read = std::stoul(run.err.substr(of + 4, at - of - 4));
+  EXPECT_LT(read, 300u) << run.err;
+  EXPECT_GE(read, 32u) << run.err;
+}
+
+TEST_F(Recovery, ADryRunPrintsTheKeyAndTheFilesButWritesNothing) {
+  std::vector<std::string> encrypted;
+  for (const TTreeFile& f : Pngs(4)) encrypted.push_back(Encrypt(f.name, f.plain));
+  encrypted.push_back(Encrypt("notes.txt", "words"));
+  const std::string original = dir / "tree/pair.bin";
+  WriteFile(original, Bytes(1000));
+  encrypted.push_back(Encrypt("pair.bin", Bytes(1000)));
+  std::sort(encrypted.begin(), encrypted.end());
+  std::string listed;
+  for (const std::string& path : encrypted) listed += path + "\n";
+
+  const auto before = Snapshot(dir.path());
+  const std::vector<std::string> key_options[] = {
+      {"--find-key"}, {"--key", key, "--delete-encrypted"}, {"--pair", original, original + ".zonk"}};
+  for (const auto& key_option : key_options) {
+    SCOPED_TRACE(key_option.front());
+    std::vector<std::string> arguments = key_option;
+    arguments.insert(arguments.end(), {"--dry-run", dir / "tree"});
+    const Outcome run = RunCli(arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Encryption key: " + key + "\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Dry run: 6 encrypted files would be decrypted")) << run.err;
+    std::string sorted;
+    for (const std::string& line : SortedLines(run.out)) sorted += line + "\n";
+    EXPECT_EQ(sorted, listed);
+    EXPECT_EQ(Snapshot(dir.path()), before);
+  }
+  EXPECT_EQ(RunCli({"--key", key, "--dry-run", "--log", dir / "log.txt", dir / "tree"}).exit_code, 2);
+  EXPECT_EQ(RunCli({"--key", key, "--dry-run", "--report", dir / "r.jsonl", dir / "tree"}).exit_code, 2);
+  EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
+}  // namespace
