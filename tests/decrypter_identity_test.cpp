@@ -101,4 +101,27 @@ TEST(DisableActiveInfection, LogsThatNothingIsActive) {
   EXPECT_EQ(log.lines, (std::vector<std::string>{"Looking for active infection ...", "No active infection was found!", ""}));
 }
 
+TEST(PrintableName, ShowsEveryControlCharacterAsAQuestionMarkAndKeepsTheRest) {
+  using namespace std::string_literals;
+  struct TCase {
+    std::string name;
+    std::string shown;
+  };
+  const TCase cases[] = {
+      {"report.pdf", "report.pdf"},
+      {"a\tb\nc\rd", "a?b?c?d"},
+      {"\x01start\x1F" "end\x7F", "?start?end?"},
+      {"nul\0inside"s, "nul?inside"},
+      {"esc\x1b[31mred", "esc?[31mred"},
+      {"space and ~ stay", "space and ~ stay"},
+      {"<b>x</b>", "<b>x</b>"},  // markup is the label's concern
+      {"\xE5\x86\x99\xC3\xA9", "\xE5\x86\x99\xC3\xA9"},
+      {"c1\xC2\x85" "and\xC2\x9B" "csi", "c1?and?csi"},  // U+0085 and U+009B, controls in UTF-8
+      {"\xC2\xA0" "nbsp", "\xC2\xA0" "nbsp"},
+      {"trailing\xC2", "trailing\xC2"},
+      {"", ""},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(PrintableName(c.name), c.shown) << c.name;
+}
+
 }  // namespace

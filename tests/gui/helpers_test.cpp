@@ -53,23 +53,7 @@ TEST(ShortenStatusPath, CutsOuterFoldersKeepingRootAndInnermost) {
   }
 }
 
-TEST(PrintableName, ShowsEveryControlCharacterAsAQuestionMarkAndKeepsTheRest) {
-  using namespace std::string_literals;
-  struct TCase {
-    std::string name;
-    std::string shown;
-  };
-  const TCase cases[] = {
-      {"report.pdf", "report.pdf"},
-      {"a\tb\nc\rd", "a?b?c?d"},
-      {"\x01start\x1F" "end\x7F", "?start?end?"},
-      {"nul\0inside"s, "nul?inside"},
-      {"space and ~ stay", "space and ~ stay"},
-      {"<b>x</b>", "<b>x</b>"},                           // markup is the label's concern
-      {"\xE5\x86\x99\xC3\xA9\xC2\x85", "\xE5\x86\x99\xC3\xA9\xC2\x85"},  // UTF-8, a C1 control included
-      {"", ""},
-  };
-  for (const TCase& c : cases) EXPECT_EQ(ui::PrintableName(c.name), c.shown) << c.name;
+TEST(PrintableText, ShowsControlCharactersOfAToolkitTextAsQuestionMarks) {
   EXPECT_EQ(ui::PrintableText(QString::fromUtf8("/Fotos/\xE5\x86\x99\tneu\x7F")),
             QString::fromUtf8("/Fotos/\xE5\x86\x99?neu?"));
 }
