@@ -10,7 +10,7 @@ namespace {
 
 // One option: its spellings, its values as the usage shows them, its help text (lines joined
 // by '\n'), and what it does to the options with its values.
-struct TOptionSpec {
+struct TOptionDefinition {
   std::vector<std::string> names;
   std::vector<std::string> values;
   std::string help;
@@ -18,8 +18,8 @@ struct TOptionSpec {
   std::function<bool(TCliOptions&, std::span<const std::string> values, std::string& error)> apply;
 };
 
-const std::vector<TOptionSpec>& Options() {
-  static const std::vector<TOptionSpec> options = {
+const std::vector<TOptionDefinition>& Options() {
+  static const std::vector<TOptionDefinition> options = {
       {{"--pair"}, {"ENCRYPTED", "ORIGINAL"},
        "learn the key from an encrypted file and its original\n(either order, each at least 640 bytes)",
        [](TCliOptions& o, std::span<const std::string> v, std::string&) {
@@ -59,18 +59,18 @@ const std::vector<TOptionSpec>& Options() {
   return options;
 }
 
-const TOptionSpec* Find(const std::string& argument) {
-  for (const TOptionSpec& spec : Options()) {
-    for (const std::string& name : spec.names) {
-      if (name == argument) return &spec;
+const TOptionDefinition* Find(const std::string& argument) {
+  for (const TOptionDefinition& definition : Options()) {
+    for (const std::string& name : definition.names) {
+      if (name == argument) return &definition;
     }
   }
   return nullptr;
 }
 
-std::string Synopsis(const TOptionSpec& spec) {
-  std::string text = spec.names.front();
-  for (const std::string& value : spec.values) text += " " + value;
+std::string Synopsis(const TOptionDefinition& definition) {
+  std::string text = definition.names.front();
+  for (const std::string& value : definition.values) text += " " + value;
   return text;
 }
 
@@ -86,13 +86,13 @@ std::string CliUsage() {
       "beside it named without the .zonk extension, and checks each decrypted file against what its\n"
       "type must begin with.\n"
       "\n";
-  for (const TOptionSpec& spec : Options()) {
-    std::string line = "  " + Synopsis(spec);
+  for (const TOptionDefinition& definition : Options()) {
+    std::string line = "  " + Synopsis(definition);
     line.resize(std::max(line.size() + 2, kColumn), ' ');
     std::size_t start = 0;
     for (;;) {
-      const std::size_t end = spec.help.find('\n', start);
-      text += line + spec.help.substr(start, end - start) + "\n";
+      const std::size_t end = definition.help.find('\n', start);
+      text += line + definition.help.substr(start, end - start) + "\n";
       if (end == std::string::npos) break;
       start = end + 1;
       line.assign(kColumn, ' ');
@@ -119,17 +119,17 @@ std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& argum
       options_ended = true;
       continue;
     }
-    const TOptionSpec* spec = Find(argument);
-    if (spec == nullptr) {
+    const TOptionDefinition* definition = Find(argument);
+    if (definition == nullptr) {
       error = "unknown option " + argument;
       return std::nullopt;
     }
-    const std::size_t count = spec->values.size();
+    const std::size_t count = definition->values.size();
     if (i + count >= arguments.size()) {
       error = argument + " needs " + (count == 1 ? "a value" : std::to_string(count) + " values");
       return std::nullopt;
     }
-    if (!spec->apply(options, std::span(arguments).subspan(i + 1, count), error)) return std::nullopt;
+    if (!definition->apply(options, std::span(arguments).subspan(i + 1, count), error)) return std::nullopt;
     i += count;
   }
   if (options.help) return options;
