@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -159,7 +160,8 @@ class ReplacementFile {
   bool pending_ = true;
 };
 
-// A listing of one open folder, in the order the file system delivers its entries.
+// A listing of one open folder, in the order the file system delivers its entries. It reads
+// through the folder's own handle, so the folder must outlive it, and a folder is listed once.
 class DirectorySearch {
  public:
   struct Entry {
@@ -179,8 +181,9 @@ class DirectorySearch {
   std::optional<SystemError> Failure() const { return failure_; }
 
  private:
-  explicit DirectorySearch(void* handle) : handle_(handle) {}
-  void* handle_ = nullptr;
+  struct State;
+  explicit DirectorySearch(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
   std::optional<SystemError> failure_;
 };
 

@@ -376,35 +376,47 @@ void ReplacementFile::Discard() {
   if (!temporary_.empty()) ::unlinkat(Fd(folder_->Native()), temporary_.c_str(), 0);
 }
 
+// Entries come straight from getdents64 on the folder's own descriptor: no second descriptor and
+// no stream per folder, which a walk of a whole disk would pay for at every folder.
+struct DirectorySearch::State {
+  static constexpr std::size_t kBufferWords = 4096;  // 32 KiB, 8-byte aligned for dirent64
+  int folder = -1;
+  std::unique_ptr<std::uint64_t[]> buffer = std::make_unique_for_overwrite<std::uint64_t[]>(kBufferWords);
+  std::size_t filled = 0;
+  std::size_t position = 0;
+};
+
+DirectorySearch::DirectorySearch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
 Expected<DirectorySearch> DirectorySearch::Open(const Folder& folder) {
-  const int fd = ::fcntl(Fd(folder.Native()), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return LastSystemError();
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    const SystemError error = LastSystemError();
-    ::close(fd);
-    return error;
-  }
-  // The duplicate shares the folder's read position; start from the first entry whatever it is.
-  ::rewinddir(dir);
-  return DirectorySearch(dir);
+  auto state = std::make_unique<State>();
+  state->folder = Fd(folder.Native());
+  return DirectorySearch(std::move(state));
 }
 
 DirectorySearch::DirectorySearch(DirectorySearch&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), failure_(other.failure_) {}
+    : state_(std::move(other.state_)), failure_(other.failure_) {}
 
-DirectorySearch::~DirectorySearch() {
-  if (handle_ != nullptr) ::closedir(static_cast<DIR*>(handle_));
-}
+DirectorySearch::~DirectorySearch() = default;
 
 bool DirectorySearch::Next(Entry& entry) {
-  DIR* dir = static_cast<DIR*>(handle_);
-  errno = 0;
-  const dirent* found = ::readdir(dir);
-  if (found == nullptr) {
-    if (errno != 0) failure_ = LastSystemError();
-    return false;
+  State& state = *state_;
+  if (state.position >= state.filled) {
+    ssize_t got = 0;
+    do {
+      got = ::getdents64(state.folder, state.buffer.get(), State::kBufferWords * sizeof(std::uint64_t));
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      if (got < 0) failure_ = LastSystemError();
+      state.filled = state.position = 0;
+      return false;
+    }
+    state.filled = static_cast<std::size_t>(got);
+    state.position = 0;
   }
+  const auto* bytes = reinterpret_cast<const char*>(state.buffer.get());
+  const auto* found = reinterpret_cast<const struct dirent64*>(bytes + state.position);
+  state.position += found->d_reclen;
   entry.name = found->d_name;
   switch (found->d_type) {
     case DT_REG: entry.kind = EntryKind::File; break;
@@ -412,9 +424,8 @@ bool DirectorySearch::Next(Entry& entry) {
     case DT_LNK: entry.kind = EntryKind::Link; break;
     case DT_UNKNOWN: {
       struct stat st {};
-      entry.kind = ::fstatat(::dirfd(dir), found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
-                       ? KindFromMode(st.st_mode)
-                       : EntryKind::Other;
+      entry.kind = ::fstatat(state.folder, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindFromMode(st.st_mode)
+                                                                                         : EntryKind::Other;
       break;
     }
     default: entry.kind = EntryKind::Other; break;

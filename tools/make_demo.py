@@ -36,7 +36,9 @@ def binary(size: int, seed: int) -> bytes:
 
 
 def png_like(size: int, seed: int) -> bytes:
-    return b"\x89PNG\r\n\x1a\n" + binary(size - 8, seed)
+    # The signature and a well-formed first chunk header (IHDR: 640 x 480, 8-bit RGB), then noise.
+    head = b"\x89PNG\r\n\x1a\n" + b"\x00\x00\x00\x0dIHDR" + (640).to_bytes(4, "big") + (480).to_bytes(4, "big") + b"\x08\x02\x00\x00\x00"
+    return head + binary(size - len(head), seed)
 
 
 FILES = {
