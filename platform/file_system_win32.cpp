@@ -22,6 +22,7 @@
 #include <mutex>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/win32_text.h"
@@ -145,20 +146,29 @@ bool SetAttributes(HANDLE handle, DWORD attributes) {
 }
 
 // Gives the open file `file` the name `name` in the folder `folder` (the handle must carry DELETE).
+// NtSetInformationFile is called directly: the name is relative to RootDirectory there, whereas
+// Wine's SetFileInformationByHandle turns it into a path from the working folder first.
 bool RenameRelative(HANDLE file, HANDLE folder, const std::string& name, bool replace_existing) {
   auto wide = WideFromUtf8(name);
   if (!wide) {
     ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return false;
   }
-  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + wide->size() * sizeof(wchar_t);
+  const std::size_t bytes = sizeof(FILE_RENAME_INFORMATION) + wide->size() * sizeof(wchar_t);
   std::vector<std::uint64_t> storage(bytes / sizeof(std::uint64_t) + 1);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(storage.data());
+  auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(storage.data());
   info->ReplaceIfExists = replace_existing ? TRUE : FALSE;
   info->RootDirectory = folder;
-  info->FileNameLength = static_cast<DWORD>(wide->size() * sizeof(wchar_t));
+  info->FileNameLength = static_cast<ULONG>(wide->size() * sizeof(wchar_t));
   std::copy(wide->begin(), wide->end(), info->FileName);
-  return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status =
+      ::NtSetInformationFile(file, &io, info, static_cast<ULONG>(bytes), FileRenameInformation);
+  if (status < 0) {
+    ::SetLastError(::RtlNtStatusToDosError(status));
+    return false;
+  }
+  return true;
 }
 
 // Opens a folder by path (links in the path followed: a path the user gave). 0 or the error.
