@@ -17,5 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
+# Every run (tests, and GoogleTest's listing of the tests at build time) gets a Wine prefix of the
+# build folder, made on first use, without Wine's debug output and without the .NET and HTML
+# installers a new prefix would otherwise offer.
 find_program(QD_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QD_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${QD_WINE})

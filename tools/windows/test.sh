@@ -9,7 +9,5 @@ tools/setup.sh            # the signature samples' generators run on the host
 tools/windows/setup.sh
 cmake --preset windows >/dev/null
 cmake --build build-windows -j "${QD_JOBS:-2}"
-export WINEPREFIX="$PWD/build-windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# A cold prefix takes a while to make; made once here, not inside the first test's time-out.
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+# Wine's settings come with the emulator of cmake/toolchain-mingw64.cmake (the build folder's prefix).
 ctest --test-dir build-windows --output-on-failure -j2
