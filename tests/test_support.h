@@ -2,8 +2,6 @@
 // records its lines, and a file held open by another process.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,7 +45,9 @@ struct RecordingLog {
   }
 };
 
-// A child process that keeps `path` open (for reading or writing) until destroyed.
+// Another open of `path` (for reading or writing, sharing both as ordinary programs do) kept until
+// destroyed: a child process on POSIX; on Windows a handle of this process, which the system's
+// share modes treat exactly as another program's.
 class HeldOpenByChild {
  public:
   HeldOpenByChild(const std::string& path, bool for_writing);
@@ -56,7 +56,7 @@ class HeldOpenByChild {
   HeldOpenByChild& operator=(const HeldOpenByChild&) = delete;
 
  private:
-  pid_t child_ = -1;
+  std::intptr_t holder_ = -1;  // the child's process id (POSIX) or the handle (Windows)
 };
 
 }  // namespace testing_support

@@ -1,0 +1,653 @@
+// Win32 implementation of the file-system layer.
+//
+// Paths and names stay UTF-8 in the engine; they become UTF-16 at every system call, and paths
+// take the `\\?\` form so that no MAX_PATH limit applies and no name is reinterpreted (trailing
+// dots and spaces, device names like "aux.txt").
+//
+// Exclusive access is the system's own: files are opened with share mode 0, so the open fails
+// while any other handle of the file exists, and no other open succeeds while ours is held.
+//
+// A Folder is a directory handle opened without FILE_SHARE_DELETE, so the folder cannot be
+// renamed, removed or replaced while it is held. Its entries are opened relative to that handle
+// (NtCreateFile with OBJECT_ATTRIBUTES.RootDirectory, the counterpart of openat), never through a
+// path rebuilt from the folder's name: a rebuilt path would be resolved again from the volume's
+// root, through every ancestor, and an ancestor may have been swapped for a junction since (the
+// held handle protects the folder itself, not the chain of names leading to it). Renames and
+// deletions go through handles too (FileRenameInfo with RootDirectory, FileDispositionInfo).
+#include <windows.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <mutex>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/win32_text.h"
+
+namespace platform {
+namespace {
+
+HANDLE Handle(NativeHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+NativeHandle AsNative(HANDLE handle) { return reinterpret_cast<NativeHandle>(handle); }
+
+SystemError Error(DWORD code) { return SystemError{static_cast<int>(code)}; }
+
+// A name that stays inside its folder: one component, not "." or "..", no stream (":"), no NUL.
+bool IsEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+// Reparse points that lead elsewhere (symbolic links, junctions, mount points) are links; other
+// kinds (cloud placeholders, deduplicated files) are the file or folder they stand for.
+bool IsLinkReparse(DWORD attributes, DWORD tag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag);
+}
+
+EntryKind KindFrom(DWORD attributes, DWORD tag) {
+  if (IsLinkReparse(attributes, tag)) return EntryKind::Link;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Directory : EntryKind::File;
+}
+
+std::optional<BY_HANDLE_FILE_INFORMATION> InfoOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return info;
+}
+
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// Windows has no permission bits; the read-only attribute is what stands for "no write bit".
+FileStatus StatusFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  const unsigned permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0666u;
+  return FileStatus{IdentityFrom(info), (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+                    permissions, 0, 0};
+}
+
+std::optional<FILE_ATTRIBUTE_TAG_INFO> TagInfoOf(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info)) return std::nullopt;
+  return info;
+}
+
+// Opens `name` relative to the open folder `folder`, as openat does. The entry's own reparse
+// point is opened, not followed, unless `follow` is set. 0 or the Win32 error.
+DWORD OpenRelative(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                   ULONG options, ULONG attributes, bool follow, HANDLE& opened) {
+  opened = INVALID_HANDLE_VALUE;
+  auto wide = WideFromUtf8(name);
+  if (!wide) return ERROR_NO_UNICODE_TRANSLATION;
+  UNICODE_STRING unicode_name;
+  unicode_name.Buffer = wide->data();
+  unicode_name.Length = static_cast<USHORT>(wide->size() * sizeof(wchar_t));
+  unicode_name.MaximumLength = unicode_name.Length;
+  if (wide->size() * sizeof(wchar_t) > 0xFFFE) return ERROR_FILENAME_EXCED_RANGE;
+  OBJECT_ATTRIBUTES object{};
+  // Case-insensitive, as every Win32 path lookup is.
+  InitializeObjectAttributes(&object, &unicode_name, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE handle = nullptr;
+  constexpr ULONG kOpenForBackupIntent = 0x00004000;  // FILE_OPEN_FOR_BACKUP_INTENT
+  options |= FILE_SYNCHRONOUS_IO_NONALERT | kOpenForBackupIntent;
+  if (!follow) options |= FILE_OPEN_REPARSE_POINT;
+  const NTSTATUS status = ::NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, attributes, share,
+                                         disposition, options, nullptr, 0);
+  if (status < 0) {
+    const DWORD error = ::RtlNtStatusToDosError(status);
+    ::SetLastError(error);
+    return error;
+  }
+  opened = handle;
+  return 0;
+}
+
+// Looks at `name` itself (FILE_READ_ATTRIBUTES conflicts with no share mode, so this works on
+// files others hold exclusively).
+HANDLE OpenForLooking(HANDLE folder, const std::string& name) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  OpenRelative(folder, name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+               0, 0, /*follow=*/false, handle);
+  return handle;
+}
+
+// A hidden name that carries no extension of the encrypted files, short enough for any name.
+std::string TemporaryNameFor(const std::string& name) {
+  constexpr std::size_t kMaxStem = 120;
+  static std::mutex mutex;
+  static std::mt19937_64 random{std::random_device{}()};
+  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";  // names are case-insensitive
+  std::string suffix(6, 'x');
+  {
+    const std::lock_guard lock(mutex);
+    for (char& c : suffix) c = kDigits[random() % (sizeof kDigits - 1)];
+  }
+  std::string stem = name.substr(0, kMaxStem);
+  while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
+  if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();  // no cut sequence
+  std::string temporary = ".";
+  temporary.append(stem).append(".").append(suffix).append(".part");
+  return temporary;
+}
+
+bool SetDisposition(HANDLE handle, bool remove) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+bool SetAttributes(HANDLE handle, DWORD attributes) {
+  FILE_BASIC_INFO basic{};  // zero times: left as they are
+  basic.FileAttributes = attributes;
+  return ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+// Gives the open file `file` the name `name` in the folder `folder` (the handle must carry DELETE).
+// NtSetInformationFile is called directly: the name is relative to RootDirectory there, whereas
+// Wine's SetFileInformationByHandle turns it into a path from the working folder first.
+bool RenameRelative(HANDLE file, HANDLE folder, const std::string& name, bool replace_existing) {
+  auto wide = WideFromUtf8(name);
+  if (!wide) {
+    ::SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  const std::size_t bytes = sizeof(FILE_RENAME_INFORMATION) + wide->size() * sizeof(wchar_t);
+  std::vector<std::uint64_t> storage(bytes / sizeof(std::uint64_t) + 1);
+  auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(storage.data());
+  info->ReplaceIfExists = replace_existing ? TRUE : FALSE;
+  info->RootDirectory = folder;
+  info->FileNameLength = static_cast<ULONG>(wide->size() * sizeof(wchar_t));
+  std::copy(wide->begin(), wide->end(), info->FileName);
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status =
+      ::NtSetInformationFile(file, &io, info, static_cast<ULONG>(bytes), FileRenameInformation);
+  if (status < 0) {
+    ::SetLastError(::RtlNtStatusToDosError(status));
+    return false;
+  }
+  return true;
+}
+
+// Opens a folder by path (links in the path followed: a path the user gave). 0 or the error.
+DWORD OpenFolderHandle(const Path& path, HANDLE& handle) {
+  auto wide = Win32Path(path);
+  if (!wide) return ERROR_NO_UNICODE_TRANSLATION;
+  // No FILE_SHARE_DELETE: nobody may rename or remove the folder while it is held.
+  handle = ::CreateFileW(wide->c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr);
+  return handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+}
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, kNoHandle);
+  }
+  return *this;
+}
+
+std::int64_t File::Read(void* buffer, std::size_t size) {
+  DWORD got = 0;
+  const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  if (!::ReadFile(Handle(handle_), buffer, chunk, &got, nullptr)) {
+    return ::GetLastError() == ERROR_HANDLE_EOF || ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  }
+  return got;
+}
+
+bool File::WriteAll(const void* buffer, std::size_t size) {
+  auto* bytes = static_cast<const unsigned char*>(buffer);
+  while (size > 0) {
+    DWORD put = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::WriteFile(Handle(handle_), bytes, chunk, &put, nullptr) || put == 0) return false;
+    bytes += put;
+    size -= put;
+  }
+  return true;
+}
+
+std::optional<FileStatus> File::Status() const {
+  const auto info = InfoOf(Handle(handle_));
+  if (!info) return std::nullopt;
+  return StatusFrom(*info);
+}
+
+bool File::Sync() { return ::FlushFileBuffers(Handle(handle_)) != 0; }
+
+bool File::Close() {
+  if (handle_ == kNoHandle) return true;
+  return ::CloseHandle(Handle(std::exchange(handle_, kNoHandle))) != 0;
+}
+
+Folder::~Folder() {
+  if (handle_ != kNoHandle) ::CloseHandle(Handle(handle_));
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoHandle)), identity_(other.identity_) {}
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  std::swap(handle_, other.handle_);
+  std::swap(identity_, other.identity_);
+  return *this;
+}
+
+Expected<Folder> Folder::Open(const Path& path) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (const DWORD error = OpenFolderHandle(path, handle)) return Error(error);
+  // FILE_FLAG_BACKUP_SEMANTICS opens files as well; only a folder will do.
+  const auto info = InfoOf(handle);
+  if (!info || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    const SystemError error = info ? Error(ERROR_DIRECTORY) : LastSystemError();
+    ::CloseHandle(handle);
+    return error;
+  }
+  return Folder(AsNative(handle), IdentityFrom(*info));
+}
+
+Expected<Folder> Folder::OpenParentOf(const Path& path, std::string& name) {
+  const auto separator = path.find_last_of("/\\");
+  if (separator == Path::npos) {
+    // "C:name" names an entry of drive C's working folder.
+    if (path.size() >= 2 && path[1] == ':') {
+      name = path.substr(2);
+      return Open(path.substr(0, 2));
+    }
+    name = path;
+    return Open(".");
+  }
+  name = path.substr(separator + 1);
+  // The separator of a root ("\", "C:\") belongs to the parent.
+  const bool is_root = separator == 0 || (separator == 2 && path[1] == ':');
+  return Open(path.substr(0, is_root ? separator + 1 : separator));
+}
+
+Expected<Folder> Folder::OpenChild(const std::string& name) const {
+  if (!IsEntryName(name)) return Error(ERROR_INVALID_NAME);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (const DWORD error = OpenRelative(Handle(handle_), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_DIRECTORY_FILE, 0,
+                                       /*follow=*/false, handle)) {
+    return Error(error);
+  }
+  const auto tag = TagInfoOf(handle);
+  const auto info = InfoOf(handle);
+  if (!tag || !info || IsLinkReparse(tag->FileAttributes, tag->ReparseTag)) {
+    // A junction or directory link is refused, as O_NOFOLLOW refuses a symbolic link.
+    const SystemError error = tag && info ? Error(ERROR_CANT_RESOLVE_FILENAME) : LastSystemError();
+    ::CloseHandle(handle);
+    return error;
+  }
+  return Folder(AsNative(handle), IdentityFrom(*info));
+}
+
+EntryKind Folder::KindOf(const std::string& name) const {
+  if (!IsEntryName(name)) return EntryKind::Missing;
+  const HANDLE handle = OpenForLooking(Handle(handle_), name);
+  if (handle == INVALID_HANDLE_VALUE) return EntryKind::Missing;
+  const auto tag = TagInfoOf(handle);
+  const DWORD type = ::GetFileType(handle);
+  ::CloseHandle(handle);
+  if (!tag) return EntryKind::Other;
+  if (type != FILE_TYPE_DISK) return EntryKind::Other;
+  return KindFrom(tag->FileAttributes, tag->ReparseTag);
+}
+
+std::optional<FileStatus> Folder::StatusOf(const std::string& name) const {
+  if (!IsEntryName(name)) return std::nullopt;
+  const HANDLE handle = OpenForLooking(Handle(handle_), name);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto info = InfoOf(handle);
+  ::CloseHandle(handle);
+  if (!info) return std::nullopt;
+  return StatusFrom(*info);
+}
+
+std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_link, FileStatus& status) const {
+  if (!IsEntryName(name)) return std::nullopt;
+  // Share mode 0: refused while anyone else has the file open, and nobody can open it meanwhile.
+  // DELETE is asked for so that DeleteIfUnchanged can remove the file through this very handle;
+  // where it is not granted, the file is still read (and then never deleted).
+  const auto open = [&](ACCESS_MASK extra, bool follow, HANDLE& handle) {
+    return OpenRelative(Handle(handle_), name, FILE_READ_DATA | FILE_READ_ATTRIBUTES | extra, 0, FILE_OPEN,
+                        FILE_NON_DIRECTORY_FILE, 0, follow, handle);
+  };
+  const auto open_either = [&](bool follow, HANDLE& handle) {
+    const DWORD error = open(DELETE, follow, handle);
+    return error == ERROR_ACCESS_DENIED ? open(0, follow, handle) : error;
+  };
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (open_either(/*follow=*/false, handle) != 0) return std::nullopt;
+  File file(AsNative(handle));
+  const auto tag = TagInfoOf(handle);
+  auto info = InfoOf(handle);
+  if (!tag || !info || ::GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
+  if ((tag->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    const bool is_link = IsLinkReparse(tag->FileAttributes, tag->ReparseTag);
+    if (is_link && !follow_link) return std::nullopt;
+    // The data lies behind the reparse point: open again through it. A file (not a link) must
+    // still be the one just looked at, so nothing swapped in between is read.
+    const FileIdentity looked_at = IdentityFrom(*info);
+    file.Close();
+    if (open_either(/*follow=*/true, handle) != 0) return std::nullopt;
+    file = File(AsNative(handle));
+    info = InfoOf(handle);
+    if (!info || ::GetFileType(handle) != FILE_TYPE_DISK || (!is_link && IdentityFrom(*info) != looked_at)) {
+      return std::nullopt;
+    }
+  }
+  if ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+  status = StatusFrom(*info);
+  return file;
+}
+
+bool Folder::IsHeldOpenElsewhere(const std::string& name) const {
+  if (!IsEntryName(name)) return false;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const DWORD error = OpenRelative(Handle(handle_), name, FILE_READ_DATA, 0, FILE_OPEN, FILE_NON_DIRECTORY_FILE, 0,
+                                   /*follow=*/false, handle);
+  if (error == 0) ::CloseHandle(handle);
+  return error == ERROR_SHARING_VIOLATION;
+}
+
+bool Folder::MayWrite(const std::string& name) const {
+  if (!IsEntryName(name)) return false;
+  const HANDLE looked = OpenForLooking(Handle(handle_), name);
+  if (looked == INVALID_HANDLE_VALUE) return false;
+  const auto info = InfoOf(looked);
+  ::CloseHandle(looked);
+  if (!info || (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+  // The access check of the file's security descriptor, made by asking for write access. A
+  // sharing violation says nothing about the permission (the exclusive open refuses such a file).
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const DWORD error = OpenRelative(Handle(handle_), name, FILE_WRITE_DATA,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0, 0,
+                                   /*follow=*/false, handle);
+  if (error == 0) ::CloseHandle(handle);
+  return error == 0 || error == ERROR_SHARING_VIOLATION;
+}
+
+bool Folder::DeleteIfUnchanged(const std::string& name, File& opened, const FileIdentity& identity,
+                               std::uint64_t size) const {
+  if (!IsEntryName(name)) return false;
+  // `opened` was opened with share mode 0, so no other open of the file exists, and without
+  // FILE_SHARE_DELETE its name cannot have been changed: the handle still is the entry `name`.
+  // The deletion goes through that handle, so no swapped entry can be removed instead.
+  const HANDLE handle = Handle(opened.Native());
+  const auto held = InfoOf(handle);
+  const auto named = StatusOf(name);
+  const bool unchanged = held && StatusFrom(*held).size == size && IdentityFrom(*held) == identity && named &&
+                         named->identity == identity && (held->dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+  if (!unchanged || !SetDisposition(handle, true)) return false;
+  // The entry goes when the last handle closes, which is ours.
+  return opened.Close();
+}
+
+Expected<File> Folder::CreateNewFile(const std::string& name) const {
+  if (!IsEntryName(name)) return Error(ERROR_INVALID_NAME);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  // FILE_CREATE fails when anything of that name exists, a link included.
+  if (const DWORD error = OpenRelative(Handle(handle_), name, FILE_WRITE_DATA | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL,
+                                       /*follow=*/false, handle)) {
+    return Error(error);
+  }
+  return File(AsNative(handle));
+}
+
+bool Folder::Sync() const {
+  // Flushing a folder needs a handle with write access; the held one has none, so a second
+  // handle of the very same folder is opened through it (an empty relative name).
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (OpenRelative(Handle(handle_), "", FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                   FILE_OPEN, FILE_DIRECTORY_FILE, 0, /*follow=*/false, handle) != 0) {
+    return false;
+  }
+  const bool flushed = ::FlushFileBuffers(handle) != 0;
+  ::CloseHandle(handle);
+  return flushed;
+}
+
+ReplacementFile::ReplacementFile(const Folder& folder, std::string name, std::string temporary, File file)
+    : folder_(&folder), name_(std::move(name)), temporary_(std::move(temporary)), file_(std::move(file)) {}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : folder_(other.folder_),
+      name_(std::move(other.name_)),
+      temporary_(std::move(other.temporary_)),
+      file_(std::move(other.file_)),
+      pending_(std::exchange(other.pending_, false)) {}
+
+ReplacementFile::~ReplacementFile() { Discard(); }
+
+Expected<ReplacementFile> ReplacementFile::Create(const Folder& folder, const std::string& name,
+                                                  const FileStatus* /*model*/) {
+  if (!IsEntryName(name)) return Error(ERROR_INVALID_NAME);
+  // Windows cannot create a file without a name, so the content is written under a hidden
+  // temporary name (share mode 0, DELETE for the rename onto the output name). The output gets
+  // FILE_ATTRIBUTE_NORMAL whatever the model's attributes were.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temporary = TemporaryNameFor(name);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const DWORD error = OpenRelative(Handle(folder.Native()), temporary,
+                                     FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES |
+                                         FILE_WRITE_ATTRIBUTES | DELETE,
+                                     0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_HIDDEN,
+                                     /*follow=*/false, handle);
+    if (error == 0) return ReplacementFile(folder, name, std::move(temporary), File(AsNative(handle)));
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Error(error);
+  }
+  return Error(ERROR_FILE_EXISTS);
+}
+
+bool ReplacementFile::PlaceUnderTemporaryName() { return !temporary_.empty(); }
+
+Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
+  if (!pending_) return Error(ERROR_INVALID_FUNCTION);
+  const HANDLE handle = Handle(file_.Native());
+  if (durable && !file_.Sync()) return LastSystemError();
+  if (!SetAttributes(handle, FILE_ATTRIBUTE_NORMAL)) return LastSystemError();
+  // The rename through the held handle, relative to the held folder: atomic, and it replaces
+  // neither a folder nor a read-only file nor a file held open elsewhere.
+  if (!RenameRelative(handle, Handle(folder_->Native()), name_, replace_existing)) {
+    const SystemError error = LastSystemError();
+    SetAttributes(handle, FILE_ATTRIBUTE_HIDDEN);
+    return error;
+  }
+  pending_ = false;
+  temporary_.clear();
+  if (!file_.Close()) return LastSystemError();
+  if (durable && !folder_->Sync()) return LastSystemError();
+  return true;
+}
+
+void ReplacementFile::Discard() {
+  if (!pending_) return;
+  pending_ = false;
+  if (file_.IsOpen()) SetDisposition(Handle(file_.Native()), true);
+  file_.Close();
+}
+
+struct DirectorySearch::State {
+  static constexpr std::size_t kBufferWords = 8192;  // 64 KiB, 8-byte aligned for the records
+  HANDLE folder = INVALID_HANDLE_VALUE;
+  std::unique_ptr<std::uint64_t[]> buffer = std::make_unique_for_overwrite<std::uint64_t[]>(kBufferWords);
+  bool started = false;
+  bool filled = false;
+  std::size_t position = 0;
+  std::string name;
+};
+
+DirectorySearch::DirectorySearch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Expected<DirectorySearch> DirectorySearch::Open(const Folder& folder) {
+  auto state = std::make_unique<State>();
+  state->folder = Handle(folder.Native());
+  return DirectorySearch(std::move(state));
+}
+
+DirectorySearch::DirectorySearch(DirectorySearch&& other) noexcept
+    : state_(std::move(other.state_)), failure_(other.failure_) {}
+
+DirectorySearch::~DirectorySearch() = default;
+
+bool DirectorySearch::Next(Entry& entry) {
+  State& state = *state_;
+  for (;;) {
+    if (!state.filled) {
+      // Read through the folder's own handle: the listing is of the folder that is held.
+      const auto info_class = state.started ? FileIdBothDirectoryInfo : FileIdBothDirectoryRestartInfo;
+      state.started = true;
+      if (!::GetFileInformationByHandleEx(state.folder, info_class, state.buffer.get(),
+                                          static_cast<DWORD>(State::kBufferWords * sizeof(std::uint64_t)))) {
+        if (::GetLastError() != ERROR_NO_MORE_FILES) failure_ = LastSystemError();
+        return false;
+      }
+      state.filled = true;
+      state.position = 0;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(state.buffer.get());
+    const auto* found = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + state.position);
+    if (found->NextEntryOffset == 0) {
+      state.filled = false;
+    } else {
+      state.position += found->NextEntryOffset;
+    }
+    const std::wstring_view wide(found->FileName, found->FileNameLength / sizeof(wchar_t));
+    if (wide == L"." || wide == L"..") continue;
+    // For a reparse point, EaSize holds its tag.
+    entry.kind = KindFrom(found->FileAttributes, found->EaSize);
+    if (auto utf8 = Utf8FromWide(wide)) {
+      state.name = std::move(*utf8);
+    } else {
+      // A name that is no valid UTF-16 (a lone surrogate) has no UTF-8 form that would find it
+      // again; it is shown with U+FFFD and reported as something the walk leaves alone.
+      state.name = Utf8FromWideLossy(wide);
+      entry.kind = EntryKind::Other;
+    }
+    entry.name = state.name;
+    return true;
+  }
+}
+
+std::optional<File> OpenExclusiveForReading(const Path& path, FileStatus* status) {
+  std::string name;
+  auto folder = Folder::OpenParentOf(path, name);
+  if (!folder) return std::nullopt;
+  FileStatus found;
+  auto file = folder->OpenForReading(name, /*follow_link=*/true, found);
+  if (file && status != nullptr) *status = found;
+  return file;
+}
+
+namespace {
+
+std::optional<DWORD> AttributesOf(const Path& path) {
+  auto wide = Win32Path(path);
+  if (!wide) return std::nullopt;
+  // Links followed, as stat does: the attributes of what the path leads to.
+  const HANDLE handle = ::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto info = InfoOf(handle);
+  ::CloseHandle(handle);
+  if (!info) return std::nullopt;
+  return info->dwFileAttributes;
+}
+
+}  // namespace
+
+bool FileExists(const Path& path) {
+  const auto attributes = AttributesOf(path);
+  return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool DirectoryExists(const Path& path) {
+  const auto attributes = AttributesOf(path);
+  return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<FileIdentity> IdentityOf(const Path& path) {
+  auto wide = Win32Path(path);
+  if (!wide) return std::nullopt;
+  const HANDLE handle = ::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto info = InfoOf(handle);
+  ::CloseHandle(handle);
+  if (!info) return std::nullopt;
+  return IdentityFrom(*info);
+}
+
+Expected<WriteTarget> ResolveWriteTarget(const Path& path) {
+  WriteTarget target;
+  target.path = path;
+  auto wide = Win32Path(path);
+  if (!wide) return Error(ERROR_NO_UNICODE_TRANSLATION);
+  const HANDLE handle = ::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) return Error(error);
+    // Not found: either nothing is there, or a link whose target is missing. Following a
+    // dangling link to the name it would create is not done on Windows: refused.
+    const auto own = ::GetFileAttributesW(wide->c_str());
+    if (own != INVALID_FILE_ATTRIBUTES) return Error(ERROR_CANT_RESOLVE_FILENAME);
+    return target;
+  }
+  const DWORD type = ::GetFileType(handle);
+  const auto info = InfoOf(handle);
+  if (type != FILE_TYPE_DISK || !info) {
+    target.kind = EntryKind::Other;
+  } else {
+    target.status = StatusFrom(*info);
+    if ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      target.kind = EntryKind::Directory;
+    } else {
+      target.kind = EntryKind::File;
+      auto final_path = FinalPathOf(handle);
+      if (!final_path) {
+        const SystemError error = LastSystemError();
+        ::CloseHandle(handle);
+        return error;
+      }
+      target.path = std::move(*final_path);
+    }
+  }
+  ::CloseHandle(handle);
+  return target;
+}
+
+Expected<File> OpenInPlaceForWriting(const Path& path) {
+  auto wide = Win32Path(path);
+  if (!wide) return Error(ERROR_NO_UNICODE_TRANSLATION);
+  const HANDLE handle = ::CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastSystemError();
+  return File(AsNative(handle));
+}
+
+// Windows has no small per-process handle limit to raise (a process may hold millions).
+void RaiseOpenFileLimit() {}
+
+std::size_t FolderHandleBudget() { return std::size_t{1} << 16; }
+
+bool IsOutOfHandles(const SystemError& error) {
+  return error.code == ERROR_TOO_MANY_OPEN_FILES || error.code == ERROR_NO_SYSTEM_RESOURCES;
+}
+
+}  // namespace platform
