@@ -13,9 +13,17 @@ if [ -z "${QD_E2E_INSIDE_XVFB:-}" ]; then
   for tool in xvfb-run xdotool xauth xprop; do
     command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed"; exit 77; }
   done
-  QD_E2E_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+  QD_E2E_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
+# On a loaded machine the server may take a moment before it takes connections (-noreset above:
+# otherwise it starts over each time its last client, such as this probe, leaves).
+i=0
+until xprop -root >/dev/null 2>&1; do
+  i=$((i + 1))
+  [ $i -lt 200 ] || { echo "FAIL: the X server on $DISPLAY does not answer"; exit 1; }
+  sleep 0.1
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
