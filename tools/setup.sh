@@ -9,14 +9,4 @@ packages=(cmake ninja-build g++ python3 libgtest-dev libgmock-dev
           libx11-dev xvfb xauth xdotool x11-utils
           file sqlite3 imagemagick ffmpeg p7zip-full libgsf-bin msitools qpdf)
 packages+=(fonts-wine)  # a free Tahoma with the metrics the window is laid out in (ui/window_font.h)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$(dirname "$0")/install_packages.sh" "${packages[@]}"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages named as arguments that are not installed yet (with sudo when not
+# run as root); does nothing when all are there. Extra apt-get options come from
+# QD_APT_OPTIONS.
+set -euo pipefail
+
+missing=()
+for package in "$@"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086  # the options are words on purpose
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq ${QD_APT_OPTIONS:-} "${missing[@]}" >/dev/null
+fi
