@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -232,7 +233,7 @@ void TDecrypterForm::dropEvent(QDropEvent* event) {
   }
   QStringList paths;
   for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.push_back(url.toLocalFile());
+    if (url.isLocalFile()) paths.push_back(QDir::toNativeSeparators(url.toLocalFile()));
   }
   event->acceptProposedAction();
   WMDropFiles(paths);

@@ -1,6 +1,7 @@
 #include "ui/qt_dialogs.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -43,7 +44,8 @@ bool TQtDialogs::AskYesNo(QWidget* owner, const QString& caption, const QString&
 std::optional<QString> TQtDialogs::PickFolder(QWidget* owner, const QString& title) {
   const QString folder = QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return std::nullopt;
-  return folder;
+  // Qt hands out "/" as the separator everywhere; the lists and the log show the system's own.
+  return QDir::toNativeSeparators(folder);
 }
 
 std::optional<QString> TQtDialogs::AskSaveFileName(QWidget* owner, const TSaveDialogSettings& settings) {
@@ -61,7 +63,7 @@ std::optional<QString> TQtDialogs::AskSaveFileName(QWidget* owner, const TSaveDi
   dialog.setDefaultSuffix(settings.defaultExtension);
   dialog.setSizeGripEnabled(true);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().first();
+  return QDir::toNativeSeparators(dialog.selectedFiles().first());
 }
 
 void TQtDialogs::OpenLink(QWidget* /*owner*/, const QString& link) { QDesktopServices::openUrl(QUrl(link)); }

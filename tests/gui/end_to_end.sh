@@ -3,17 +3,18 @@
 # answers its boxes with xdotool and checks the exit codes (no pair: 1; terms declined: 0;
 # window closed: 0), one full run from the window over a demo tree, and that every box and
 # dialog shows exactly its caption in its title bar (_NET_WM_NAME, which the toolkit formats).
-# Usage: end_to_end.sh PROGRAM CLOSE-HELPER, or end_to_end.sh --wine PROGRAM.exe for the Windows
-# build under Wine (paths handed to it in Windows form, closed with Alt+F4, which Windows itself
-# turns into a close request). Exit code 77 (skipped) without xvfb-run, xdotool, xauth or xprop.
+# Usage: end_to_end.sh PROGRAM CLOSE-HELPER, or end_to_end.sh --wine PROGRAM.exe CLOSE-HELPER.exe
+# for the Windows build under Wine (paths handed to it in Windows form). Exit code 77 (skipped)
+# without xvfb-run, xdotool, xauth or xprop.
 set -u
 launcher=""
+program=$1
+closer=$2
 if [ "$1" = "--wine" ]; then
   launcher=wine
-  shift
+  program=$2
+  closer=$3
 fi
-program=$1
-closer=${2:-}
 
 if [ -z "${QD_E2E_INSIDE_XVFB:-}" ]; then
   for tool in xvfb-run xdotool xauth xprop; do
@@ -37,10 +38,15 @@ trap 'rm -rf "$work"' EXIT
 path_of() { if [ -n "$launcher" ]; then winepath -w "$1" 2>/dev/null; else echo "$1"; fi; }
 # Starts the program in the background with the arguments given.
 start() { $launcher "$program" "$@" & }
-# Asks window $1 to close as its close button does.
+# Asks window $1, titled $2, to close as its close button does: the Windows helper finds it by
+# its title.
 close_window() {
-  if [ -n "$launcher" ]; then press "$1" alt+F4; else "$closer" "$1"; fi
+  if [ -n "$launcher" ]; then $launcher "$closer" "$2"; else "$closer" "$1"; fi
 }
+# Wine's folder picker shows a title of its own ("Select Folder"), not the one the program asks
+# for, which Windows shows.
+picker_title="^Please select the folder your want to add:$"
+[ -z "$launcher" ] || picker_title="^Select Folder$"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -70,8 +76,10 @@ press() {
   xdotool key "$2"
 }
 
-# Clicks at client position ($2, $3) of window $1.
+# Clicks at client position ($2, $3) of window $1, focused first (under Wine the first click on
+# a window that is not active only activates it).
 click_at() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
   xdotool mousemove --window "$1" "$2" "$3"
   sleep 0.1
   xdotool click 1
@@ -145,9 +153,10 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
   sleep 1
   click_at "$window" 335 370   # Clear object(s): the drive list goes
   click_at "$window" 82 370    # Add folder
-  if picker=$(wait_window "^Please select the folder your want to add:$"); then
-    expect_title "$picker" "Please select the folder your want to add:"
+  if picker=$(wait_window "$picker_title"); then
+    [ -n "$launcher" ] || expect_title "$picker" "Please select the folder your want to add:"
     sleep 1
+    xdotool windowfocus --sync "$picker" 2>/dev/null || true
     xdotool type --delay 20 "$(path_of "$work/demo")"
     sleep 0.3
     press "$picker" Return
@@ -177,6 +186,7 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
   fi
   sleep 0.5
   click_at "$window" 30 101    # the first tab, which takes the keyboard focus
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
   xdotool key Right Right      # the Options page
   sleep 0.3
   click_at "$window" 200 150   # the text of "Keep encrypted files": selects it only
@@ -188,7 +198,7 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
     fail "no confirmation question"
   fi
   sleep 0.5
-  close_window "$window" || fail "could not ask the window to close"
+  close_window "$window" "Tervane Decrypter for Quorvale" || fail "could not ask the window to close"
 else
   fail "no main window"; kill "$pid"
 fi

@@ -35,9 +35,13 @@ flags=(
   -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_freetype=OFF
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
 )
+# Qt 6.4.2's Windows plugin still reaches for OpenGL where "dynamic OpenGL" is on, even with
+# OpenGL itself off; this makes that code need both, as everywhere else in the plugin.
+patch_file=src/plugins/platforms/windows/qwindowswindow.cpp
+patch_expression='s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(opengl) \&\& QT_CONFIG(dynamicgl)/'
 version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
 compiler="$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
-key="$(printf '%s\n' "$version" "$compiler" "${flags[@]}" | sha256sum | cut -c1-12)"
+key="$(printf '%s\n' "$version" "$compiler" "${flags[@]}" "$patch_expression" | sha256sum | cut -c1-12)"
 cache="${QD_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvale-decrypt}"
 prefix="$cache/qt-$version-mingw64-$key"
 
@@ -55,6 +59,7 @@ mkdir -p "$work"
   apt-get source --download-only "qt6-base=$version" >/dev/null 2>&1
   dpkg-source -x --no-check qt6-base_*.dsc source >/dev/null
   rm -f qt6-base_*
+  sed -i "$patch_expression" "source/$patch_file"
 )
 cmake -G Ninja -S "$work/source" -B "$work/build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
