@@ -184,6 +184,8 @@ DWORD OpenFolderHandle(const Path& path, HANDLE& handle) {
 
 }  // namespace
 
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
@@ -210,7 +212,11 @@ bool File::WriteAll(const void* buffer, std::size_t size) {
   while (size > 0) {
     DWORD put = 0;
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!::WriteFile(Handle(handle_), bytes, chunk, &put, nullptr) || put == 0) return false;
+    if (!::WriteFile(Handle(handle_), bytes, chunk, &put, nullptr)) return false;
+    if (put == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);  // a write that took nothing has set no reason of its own
+      return false;
+    }
     bytes += put;
     size -= put;
   }
