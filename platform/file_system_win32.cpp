@@ -41,9 +41,11 @@ bool IsEntryName(const std::string& name) {
 }
 
 // Reparse points that lead elsewhere (symbolic links, junctions, mount points) are links; other
-// kinds (cloud placeholders, deduplicated files) are the file or folder they stand for.
+// kinds (cloud placeholders, deduplicated files) are the file or folder they stand for. A reparse
+// point whose tag is not told (0, which no real tag is) is a link too, never followed: Wine 8
+// lists a host symbolic link so, and a walk that took it for a folder would leave the tree.
 bool IsLinkReparse(DWORD attributes, DWORD tag) {
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag);
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (tag == 0 || IsReparseTagNameSurrogate(tag));
 }
 
 EntryKind KindFrom(DWORD attributes, DWORD tag) {
