@@ -1,5 +1,5 @@
 // A drive root as an entry of the object list. The drive (QD_TEST_DRIVE) is a folder of the build
-// that ctest's fixture "test_drive" maps into the Wine prefix for these tests alone.
+// that ctest's fixture "wine_trees" maps into the Wine prefix for these tests alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +18,7 @@ using Lines = std::vector<std::string>;
 TEST(DriveRoot, ARootListedIsWalkedAndItsPathsKeepOneSeparator) {
   const std::string drive = QD_TEST_DRIVE;
   ASSERT_NE(::GetFileAttributesW(WideOf(drive + "\\").c_str()), INVALID_FILE_ATTRIBUTES)
-      << drive << " is mapped by the ctest fixture test_drive: run this program through ctest";
+      << drive << " is mapped by the ctest fixture wine_trees: run this program through ctest";
   WriteFile(drive + "\\top.txt.zonk", Xor("top"));
   ASSERT_TRUE(::CreateDirectoryW(WideOf(drive + "\\sub").c_str(), nullptr));
   WriteFile(drive + "\\sub\\inner.txt.zonk", Xor("inner"));
