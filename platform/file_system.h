@@ -21,6 +21,9 @@ namespace platform {
 
 using Path = std::string;
 
+// True for a character that ends a path component: "/" on POSIX, "/" and "\\" on Windows.
+bool IsPathSeparator(char c);
+
 // The system's own handle of an open file or folder (a descriptor on POSIX, a HANDLE on Windows),
 // for the few platform functions that take one.
 using NativeHandle = std::intptr_t;
@@ -58,7 +61,7 @@ class File {
   bool IsOpen() const { return handle_ != kNoHandle; }
   // Up to `size` bytes into `buffer`; 0 at the end of the file; -1 on a read error.
   std::int64_t Read(void* buffer, std::size_t size);
-  // Every byte or false (disk full, I/O error).
+  // Every byte or false (disk full, I/O error); then LastSystemError() says why.
   bool WriteAll(const void* buffer, std::size_t size);
   std::optional<FileStatus> Status() const;
   // Contents and size reach stable storage.

@@ -112,6 +112,8 @@ bool LinkUnnamedFile(int fd, int dir, const std::string& name) {
 
 }  // namespace
 
+bool IsPathSeparator(char c) { return c == '/'; }
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
@@ -140,7 +142,10 @@ bool File::WriteAll(const void* buffer, std::size_t size) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (put == 0) return false;
+    if (put == 0) {
+      errno = EIO;  // a write that took nothing has set no reason of its own
+      return false;
+    }
     bytes += put;
     size -= static_cast<std::size_t>(put);
   }

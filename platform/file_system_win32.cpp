@@ -41,9 +41,11 @@ bool IsEntryName(const std::string& name) {
 }
 
 // Reparse points that lead elsewhere (symbolic links, junctions, mount points) are links; other
-// kinds (cloud placeholders, deduplicated files) are the file or folder they stand for.
+// kinds (cloud placeholders, deduplicated files) are the file or folder they stand for. A reparse
+// point whose tag is not told (0, which no real tag is) is a link too, never followed: Wine 8
+// lists a host symbolic link so, and a walk that took it for a folder would leave the tree.
 bool IsLinkReparse(DWORD attributes, DWORD tag) {
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(tag);
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && (tag == 0 || IsReparseTagNameSurrogate(tag));
 }
 
 EntryKind KindFrom(DWORD attributes, DWORD tag) {
@@ -184,6 +186,8 @@ DWORD OpenFolderHandle(const Path& path, HANDLE& handle) {
 
 }  // namespace
 
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
@@ -210,7 +214,11 @@ bool File::WriteAll(const void* buffer, std::size_t size) {
   while (size > 0) {
     DWORD put = 0;
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!::WriteFile(Handle(handle_), bytes, chunk, &put, nullptr) || put == 0) return false;
+    if (!::WriteFile(Handle(handle_), bytes, chunk, &put, nullptr)) return false;
+    if (put == 0) {
+      ::SetLastError(ERROR_WRITE_FAULT);  // a write that took nothing has set no reason of its own
+      return false;
+    }
     bytes += put;
     size -= put;
   }

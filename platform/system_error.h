@@ -16,6 +16,12 @@ struct SystemError {
   int code = 0;
   // The system's text for the error, e.g. "Permission denied".
   std::string Reason() const;
+
+  // The failures the program finds by itself, before any system call fails, named by what they
+  // mean: each is the system's own code for it, so Reason() gives that system's usual text.
+  static SystemError NotFound();
+  static SystemError IsAFolder();
+  static SystemError AccessDenied();
 };
 
 // The result of the last failed system call of this thread.

@@ -11,6 +11,10 @@ std::string SystemError::Reason() const {
   return ::strerror_r(code, buffer, sizeof buffer);
 }
 
+SystemError SystemError::NotFound() { return SystemError{ENOENT}; }
+SystemError SystemError::IsAFolder() { return SystemError{EISDIR}; }
+SystemError SystemError::AccessDenied() { return SystemError{EACCES}; }
+
 SystemError LastSystemError() { return SystemError{errno}; }
 
 }  // namespace platform

@@ -59,7 +59,8 @@ int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
 
 void TDecryptionRun::ScanFolder(const std::string& folder) {
   path_ = folder;
-  if (path_.empty() || path_.back() != '/') path_.push_back('/');
+  // A folder given with its separator ("C:\\", "/data/") keeps it as the only one.
+  if (path_.empty() || !platform::IsPathSeparator(path_.back())) path_.push_back('/');
   root_ = folder;
   budget_ = platform::FolderHandleBudget();
   levels_.clear();

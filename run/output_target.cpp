@@ -1,6 +1,5 @@
 #include "run/output_target.h"
 
-#include <cerrno>
 #include <utility>
 
 #include "engine/utils.h"
@@ -22,7 +21,7 @@ std::optional<TOutputTarget> TOutputTarget::Open(const std::string& path, std::s
   TRefusal& why = refusal != nullptr ? *refusal : ignored;
   why = TRefusal::CannotCreate;
   if (path.empty()) {
-    error = CannotCreate(path, platform::SystemError{ENOENT}.Reason());
+    error = CannotCreate(path, platform::SystemError::NotFound().Reason());
     return std::nullopt;
   }
   auto target = platform::ResolveWriteTarget(path);
@@ -34,7 +33,7 @@ std::optional<TOutputTarget> TOutputTarget::Open(const std::string& path, std::s
   TOutputTarget writer(path);
   switch (target->kind) {
     case platform::EntryKind::Directory:
-      error = CannotCreate(path, platform::SystemError{EISDIR}.Reason());
+      error = CannotCreate(path, platform::SystemError::IsAFolder().Reason());
       return std::nullopt;
     case platform::EntryKind::Other: {
       auto device = platform::OpenInPlaceForWriting(path);
@@ -66,7 +65,7 @@ std::optional<TOutputTarget> TOutputTarget::Open(const std::string& path, std::s
       return std::nullopt;
     }
     if (!writer.folder_->MayWrite(writer.name_)) {
-      error = CannotCreate(path, platform::SystemError{EACCES}.Reason());
+      error = CannotCreate(path, platform::SystemError::AccessDenied().Reason());
       return std::nullopt;
     }
   } else {
@@ -99,9 +98,8 @@ platform::File& TOutputTarget::Output() { return replacement_ ? replacement_->Co
 
 bool TOutputTarget::Write(std::string_view bytes) {
   if (failure_) return false;
-  errno = 0;
   if (!Output().WriteAll(bytes.data(), bytes.size())) {
-    failure_ = platform::SystemError{errno != 0 ? errno : EIO};
+    failure_ = platform::LastSystemError();
     return false;
   }
   return true;

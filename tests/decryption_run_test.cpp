@@ -1,63 +1,18 @@
-// The walk over the object list: order, what is taken, abort points and the closing line.
+// The walk over the object list: order, what is taken, abort points and the closing line (the
+// cases that need one system's own means are in decryption_run_posix_test.cpp and _win32_test.cpp).
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <thread>
 
 #include "run/decryption_run.h"
 #include "tests/queued_hand_over.h"
-#include "tests/test_support.h"
+#include "tests/walk_fixture.h"
 
 namespace {
 
 using namespace testing_support;
-using Lines = std::vector<std::string>;
-
-// Records the log and the folders entered as one sequence of events.
-class Walk : public ::testing::Test {
- protected:
-  Walk() {
-    hooks.FinishLog = [this](const std::string& line) { events.push_back(line); };
-    hooks.FolderEntered = [this](const std::string& folder) { events.push_back("enter " + folder); };
-    hooks.EventPass = [this] { ++event_passes; };
-  }
-  void Encrypt(const std::string& relative, const std::string& plain = "data") {
-    std::filesystem::create_directories(std::filesystem::path(dir / relative).parent_path());
-    WriteFile(dir / relative, Xor(plain));
-  }
-  Lines Run(const std::vector<std::string>& objects) {
-    TDecryptionRun run(decrypter, abort, hooks);
-    EXPECT_EQ(run.DecryptObjects(objects), 0);
-    return events;
-  }
-  // Only the "Encrypted file" lines, the folders entered and "Finished!".
-  Lines Outline() const {
-    Lines outline;
-    for (const std::string& event : events) {
-      if (event.rfind("Encrypted file: ", 0) == 0 || event.rfind("enter ", 0) == 0 || event == "Finished!") {
-        outline.push_back(event);
-      }
-    }
-    return outline;
-  }
-  // The names in `folder` in the order the file system lists them.
-  Lines ListingOf(const std::string& folder) const {
-    Lines names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    return names;
-  }
-
-  TempDir dir;
-  Lines events;
-  int event_passes = 0;
-  TDecrypterClass decrypter{[this](const std::string& line) { events.push_back(line); }, kKey};
-  TAbortRequest abort;
-  TRunHooks hooks;
-};
 
 TEST_F(Walk, AnEmptyListLogsOnlyFinished) { EXPECT_EQ(Run({}), (Lines{"Finished!"})); }
 
@@ -104,20 +59,6 @@ TEST_F(Walk, TakesHiddenFilesAndWalksFoldersNamedLikeEncryptedFiles) {
   EXPECT_EQ(ReadFile(dir / "other.txt"), "plain");
 }
 
-TEST_F(Walk, LinksAreNeitherFollowedNorDecryptedButAListedLinkIsTaken) {
-  TempDir elsewhere;
-  WriteFile(elsewhere / "outside.zonk", Xor("outside"));
-  ASSERT_EQ(::symlink(elsewhere.path().c_str(), (dir / "folder-link").c_str()), 0);
-  ASSERT_EQ(::symlink((elsewhere / "outside.zonk").c_str(), (dir / "file-link.zonk").c_str()), 0);
-  ASSERT_EQ(::mkfifo((dir / "pipe.zonk").c_str(), 0600), 0);
-  EXPECT_EQ(Run({dir.path()}), (Lines{"enter " + dir.path() + "/", "Finished!"}));
-  EXPECT_FALSE(Exists(elsewhere / "outside"));
-
-  events.clear();
-  Run({dir / "folder-link"});
-  EXPECT_EQ(ReadFile(elsewhere / "outside"), "outside");
-}
-
 TEST_F(Walk, AFolderListedTwiceIsWalkedTwice) {
   Encrypt("f/a.zonk");
   Run({dir / "f", dir / "f/"});
@@ -130,35 +71,11 @@ TEST_F(Walk, EveryDirectoryEntryGetsAnEventPass) {
   WriteFile(dir / "b.txt", "");
   MakeDirs(dir / "sub");
   Run({dir.path()});
-  // a.zonk, its output a, b.txt and sub may all be listed; "." and ".." of both folders too.
+  // a.zonk, its output a, b.txt and sub may all be listed; "." and ".." of both folders too
+  // where the system lists them.
   const auto entries = static_cast<int>(ListingOf(dir.path()).size());
-  EXPECT_GE(event_passes, 3 + 2 + 2);
-  EXPECT_LE(event_passes, entries + 2 + 2);
-}
-
-TEST_F(Walk, PseudoFileSystemsAreNotEntered) {
-  if (!std::filesystem::exists("/proc/self")) GTEST_SKIP() << "no /proc here";
-  EXPECT_EQ(Run({"/proc"}), (Lines{"enter /proc/", "Finished!"}));
-}
-
-// A walk of a disk does not cross into a memory file system (or a USB stick, an image, ...)
-// mounted inside it, but walks one that is listed itself.
-TEST_F(Walk, AnotherVolumeOfAKindNotWalkedByDefaultIsEnteredOnlyWhenListed) {
-  MakeDirs(dir / "disk/mnt");
-  Encrypt("disk/on-disk.zonk");
-  if (::geteuid() != 0 || ::mount("tmpfs", (dir / "disk/mnt").c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "needs root to mount a tmpfs";
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{dir / "disk/mnt"};
-  Encrypt("disk/mnt/in-memory.zonk");
-  Run({dir / "disk"});
-  EXPECT_EQ(ReadFile(dir / "disk/on-disk"), "data");
-  EXPECT_FALSE(Exists(dir / "disk/mnt/in-memory"));
-  Run({dir / "disk/mnt"});
-  EXPECT_EQ(ReadFile(dir / "disk/mnt/in-memory"), "data");
+  EXPECT_GE(event_passes, 3 + 2 * kDotEntriesListed);
+  EXPECT_LE(event_passes, entries + 2 * kDotEntriesListed);
 }
 
 TEST_F(Walk, AnAbortBeforeTheRunStartsNoEntry) {

@@ -1,6 +1,6 @@
-// The saved results log: line ends, character set, byte-order mark and replacement.
+// The saved results log: line ends, character set, byte-order mark and replacement (the cases that
+// need one system's own means are in log_file_posix_test.cpp and log_file_win32_test.cpp).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -10,32 +10,6 @@
 namespace {
 
 using namespace testing_support;
-
-// Names are the file system's bytes, which are in the locale's character set: they reach the
-// file unchanged, except that a UTF-8 log turns what is no UTF-8 into U+FFFD.
-TEST(LogFile, EveryLineEndsInCrLfAndNamesKeepTheirBytes) {
-  TempDir dir;
-  std::string error;
-  struct Case {
-    const char* charset;
-    std::vector<std::string> lines;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"UTF-8", {"Encrypted file: /d/caf\xC3\xA9.zonk", "", "Finished!"},
-       "\xEF\xBB\xBF" "Encrypted file: /d/caf\xC3\xA9.zonk\r\n\r\nFinished!\r\n"},
-      {"UTF-8", {"a\xE6\x96\x87" "b\xFF" "c\xC3", "\xED\xA0\x80" "d\xC0\xAF"},
-       "\xEF\xBB\xBF" "a\xE6\x96\x87" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD\r\n\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
-       "d\xEF\xBF\xBD\xEF\xBF\xBD\r\n"},
-      {"ISO-8859-1", {"Encrypted file: /d/caf\xE9.zonk", "", "Finished!"},
-       "Encrypted file: /d/caf\xE9.zonk\r\n\r\nFinished!\r\n"},
-      {"ANSI_X3.4-1968", {"Encrypted file: /d/caf\xE9.zonk"}, "Encrypted file: /d/caf\xE9.zonk\r\n"},
-  };
-  for (const Case& c : cases) {
-    ASSERT_TRUE(SaveLogFile(dir / "log.txt", c.lines, error, c.charset)) << error;
-    EXPECT_EQ(ReadFile(dir / "log.txt"), c.expected) << c.charset;
-  }
-}
 
 TEST(LogFile, AnEmptyLogAndAnExistingLongerFile) {
   TempDir dir;
@@ -64,69 +38,12 @@ TEST(LogFile, AFileThatCannotBeCreatedIsReportedWithItsName) {
   error.clear();
   EXPECT_FALSE(SaveLogFile(dir / "missing/log.txt", {"x"}, error));
   EXPECT_NE(error.find("Cannot create file"), std::string::npos);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path() + "/folder"));
+  EXPECT_TRUE(std::filesystem::is_empty(PathOf(dir / "folder")));
 }
 
-}  // namespace
-
-namespace {
-
-// What saving does to each kind of target (the window's "Save log" saves through the same code).
-TEST(LogFile, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
+TEST(LogFile, ALogThatIsNeverCommittedLeavesNoEmptyFile) {
   TempDir dir;
-  WriteFile(dir / "real.txt", "old log");
-  ASSERT_EQ(::symlink("real.txt", (dir / "link.txt").c_str()), 0);
-  ASSERT_EQ(::symlink("missing-target.txt", (dir / "dangling.txt").c_str()), 0);
-  WriteFile(dir / "read-only.txt", "kept");
-  ::chmod((dir / "read-only.txt").c_str(), 0444);
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  MakeDirs(dir / "folder");
-  struct Case {
-    std::string target;
-    bool saved;
-    TLogFileWriter::TRefusal refusal;
-  };
-  const Case cases[] = {
-      {dir / "new.txt", true, TLogFileWriter::TRefusal::None},
-      {dir / "link.txt", true, TLogFileWriter::TRefusal::None},
-      {dir / "dangling.txt", true, TLogFileWriter::TRefusal::None},
-      {"/dev/null", true, TLogFileWriter::TRefusal::None},
-      {dir / "read-only.txt", false, TLogFileWriter::TRefusal::ReadOnly},
-      {dir / "fifo", false, TLogFileWriter::TRefusal::CannotCreate},
-      {dir / "folder", false, TLogFileWriter::TRefusal::CannotCreate},
-      {"", false, TLogFileWriter::TRefusal::CannotCreate},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
-    std::string error;
-    TLogFileWriter::TRefusal refusal{};
-    auto writer = TLogFileWriter::Create(c.target, error, "ISO-8859-1", &refusal);
-    EXPECT_EQ(refusal, c.refusal);
-    ASSERT_EQ(writer.has_value(), c.saved) << error;
-    if (!writer) continue;
-    writer->AppendLine("Finished!");
-    EXPECT_TRUE(writer->Commit(error)) << error;
-  }
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
-  EXPECT_EQ(ReadFile(dir / "real.txt"), "Finished!\r\n");
-  EXPECT_EQ(ReadFile(dir / "missing-target.txt"), "Finished!\r\n");
-  EXPECT_EQ(ReadFile(dir / "new.txt"), "Finished!\r\n");
-  EXPECT_EQ(ReadFile(dir / "read-only.txt"), "kept");
-  struct stat st {};
-  ASSERT_EQ(::stat("/dev/null", &st), 0);
-  EXPECT_TRUE(S_ISCHR(st.st_mode));
-}
-
-TEST(LogFile, AnExistingLogKeepsItsPermissionsAndALogThatFailsLeavesNoEmptyFile) {
-  TempDir dir;
-  WriteFile(dir / "private.txt", "old");
-  ::chmod((dir / "private.txt").c_str(), 0600);
   std::string error;
-  ASSERT_TRUE(SaveLogFile(dir / "private.txt", {"x"}, error, "UTF-8")) << error;
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "private.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-
   { auto abandoned = TLogFileWriter::Create(dir / "never.txt", error, "UTF-8"); }
   EXPECT_FALSE(Exists(dir / "never.txt"));
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,23 @@ std::string Bytes(std::size_t count, unsigned seed = 1);
 std::string PngLike(std::size_t tail = 2000, unsigned seed = 1);
 // The family's transform: XOR with the key repeated from offset 0 (its own inverse).
 std::string Xor(const std::string& data, const TDecryptionKey& key = kKey);
+// Paths are the program's strings: bytes on POSIX, UTF-8 on Windows (where a narrow path given
+// to std::ofstream or std::filesystem would be read in the ANSI code page instead).
+std::filesystem::path PathOf(const std::string& path);
+std::string TextOf(const std::filesystem::path& path);
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);  // without following a last-component link
 void MakeDirs(const std::string& path);
+// The names in `folder` in the order the file system lists them.
+std::vector<std::string> NamesIn(const std::string& folder);
+// How many of "." and ".." a folder listing delivers (POSIX lists both, Windows' listing here
+// neither).
+extern const int kDotEntriesListed;
+// Removes everything inside `folder`, read-only entries included; links are removed, never followed.
+void ClearFolder(const std::string& folder);
+// Takes away every write permission (the read-only attribute on Windows).
+void MakeReadOnly(const std::string& path);
 
 // Records log lines; optionally throws on a given line.
 struct RecordingLog {
@@ -45,9 +60,8 @@ struct RecordingLog {
   }
 };
 
-// Another open of `path` (for reading or writing, sharing both as ordinary programs do) kept until
-// destroyed: a child process on POSIX; on Windows a handle of this process, which the system's
-// share modes treat exactly as another program's.
+// Another open of `path` (for reading or writing, sharing both as ordinary programs do) by a
+// child process, kept until destroyed.
 class HeldOpenByChild {
  public:
   HeldOpenByChild(const std::string& path, bool for_writing);
@@ -56,7 +70,8 @@ class HeldOpenByChild {
   HeldOpenByChild& operator=(const HeldOpenByChild&) = delete;
 
  private:
-  std::intptr_t holder_ = -1;  // the child's process id (POSIX) or the handle (Windows)
+  struct Child;  // per system
+  std::unique_ptr<Child> child_;
 };
 
 }  // namespace testing_support

@@ -48,16 +48,35 @@ void RemoveTree(int parent, const char* name) {
 
 TempDir::~TempDir() { RemoveTree(AT_FDCWD, path_.c_str()); }
 
+const int kDotEntriesListed = 2;
+
+void ClearFolder(const std::string& folder) {
+  RemoveTree(AT_FDCWD, folder.c_str());
+  MakeDirs(folder);
+}
+
+std::filesystem::path PathOf(const std::string& path) { return path; }
+
+std::string TextOf(const std::filesystem::path& path) { return path.string(); }
+
+void MakeReadOnly(const std::string& path) {
+  if (::chmod(path.c_str(), 0444) != 0) throw std::runtime_error("cannot make read-only: " + path);
+}
+
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-HeldOpenByChild::HeldOpenByChild(const std::string& path, bool for_writing) {
+struct HeldOpenByChild::Child {
+  pid_t pid = -1;
+};
+
+HeldOpenByChild::HeldOpenByChild(const std::string& path, bool for_writing) : child_(std::make_unique<Child>()) {
   int ready[2];
   if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = ::fork();
-  holder_ = child;
+  child_->pid = child;
   if (child == 0) {
     const int fd = ::open(path.c_str(), for_writing ? O_WRONLY : O_RDONLY);
     const char state = fd >= 0 ? 'y' : 'n';
@@ -72,10 +91,9 @@ HeldOpenByChild::HeldOpenByChild(const std::string& path, bool for_writing) {
 }
 
 HeldOpenByChild::~HeldOpenByChild() {
-  if (holder_ > 0) {
-    const auto child = static_cast<pid_t>(holder_);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+  if (child_->pid > 0) {
+    ::kill(child_->pid, SIGKILL);
+    ::waitpid(child_->pid, nullptr, 0);
   }
 }
 

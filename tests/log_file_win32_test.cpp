@@ -1,0 +1,88 @@
+// The saved results log where Windows' own means make the case: the ANSI code page, the
+// read-only attribute, the NUL device.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text_encoding.h"
+#include "run/log_file.h"
+#include "tests/test_support.h"
+#include "tests/test_support_win32.h"
+
+namespace {
+
+using namespace testing_support;
+
+// The program's text is UTF-8; the log file is in the ANSI code page, and a character the page
+// lacks becomes "?", never a look-alike that could name another file. The expected bytes are
+// those of code page 1252, Wine's default and that of western Windows.
+TEST(LogFileOnWindows, TheLogIsInTheAnsiCodePageAndWhatItLacksBecomesAQuestionMark) {
+  ASSERT_EQ(::GetACP(), 1252u) << "the expected bytes are those of code page 1252";
+  EXPECT_EQ(platform::SystemNarrowCharset(), "CP1252");
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string charset;
+    std::string line;
+    std::string expected;
+  };
+  const std::string name = "C:\\d\\Gr\xC3\xBC\xC3\x9F" "e \xE2\x98\x83.png.zonk";  // "Grüße ☃.png.zonk"
+  const Case cases[] = {
+      {"letters of the page and one it lacks", "", "Encrypted file: " + name,
+       "Encrypted file: C:\\d\\Gr\xFC\xDF" "e ?.png.zonk\r\n"},
+      {"the euro sign, in the page at 0x80", "", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80\r\n"},
+      {"no best fit: a with macron is not shown as a", "", "\xC4\x81.txt", "?.txt\r\n"},
+      {"bytes that are no UTF-8", "", "a\xFF" "b", "a?b\r\n"},
+      {"the system's page named", "CP1252", "\xE2\x98\x83", "?\r\n"},
+      {"UTF-8 keeps every character", "UTF-8", "Encrypted file: " + name,
+       "\xEF\xBB\xBF" "Encrypted file: " + name + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    ASSERT_TRUE(SaveLogFile(dir / "log.txt", {c.line}, error, c.charset)) << error;
+    EXPECT_EQ(ReadFile(dir / "log.txt"), c.expected);
+  }
+}
+
+TEST(LogFileOnWindows, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
+  TempDir dir;
+  WriteFile(dir / "old.txt", "old log");
+  WriteFile(dir / "hidden.txt", "old hidden log");
+  ASSERT_TRUE(::SetFileAttributesW(WideOf(dir / "hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  WriteFile(dir / "read-only.txt", "kept");
+  MakeReadOnly(dir / "read-only.txt");
+  MakeDirs(dir / "folder");
+  struct Case {
+    std::string target;
+    bool saved;
+    TLogFileWriter::TRefusal refusal;
+  };
+  const Case cases[] = {
+      {dir / "new.txt", true, TLogFileWriter::TRefusal::None},
+      {dir / "old.txt", true, TLogFileWriter::TRefusal::None},
+      {dir / "hidden.txt", true, TLogFileWriter::TRefusal::None},
+      {"NUL", true, TLogFileWriter::TRefusal::None},
+      {dir / "read-only.txt", false, TLogFileWriter::TRefusal::ReadOnly},
+      {dir / "folder", false, TLogFileWriter::TRefusal::CannotCreate},
+      {"", false, TLogFileWriter::TRefusal::CannotCreate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string error;
+    TLogFileWriter::TRefusal refusal{};
+    auto writer = TLogFileWriter::Create(c.target, error, "CP1252", &refusal);
+    EXPECT_EQ(refusal, c.refusal);
+    ASSERT_EQ(writer.has_value(), c.saved) << error;
+    if (!writer) continue;
+    writer->AppendLine("Finished!");
+    EXPECT_TRUE(writer->Commit(error)) << error;
+  }
+  EXPECT_EQ(ReadFile(dir / "new.txt"), "Finished!\r\n");
+  EXPECT_EQ(ReadFile(dir / "old.txt"), "Finished!\r\n");
+  EXPECT_EQ(ReadFile(dir / "hidden.txt"), "Finished!\r\n");
+  EXPECT_EQ(ReadFile(dir / "read-only.txt"), "kept");
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Decrypting one file where POSIX means make the case: symbolic links, FIFOs, permission bits and
+// owners, another user, a file renamed while open, a full disk (a small tmpfs).
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/decrypter_class.h"
+#include "tests/process_file_fixture.h"
+
+namespace {
+
+using namespace testing_support;
+
+TEST_F(ProcessFile, ReplacesALinkUnderTheOutputNameInsteadOfWritingThroughIt) {
+  const std::string plain = Bytes(3000);
+  const std::string victim = dir / "victim";
+  WriteFile(victim, "keep me");
+  ASSERT_EQ(::symlink(victim.c_str(), (dir / "b.txt").c_str()), 0);
+  const std::string linked = Encrypt("b.txt.zonk", plain);
+  decrypter.ProcessFile(linked);
+  EXPECT_EQ(ReadFile(victim), "keep me");
+  EXPECT_EQ(std::filesystem::is_symlink(dir / "b.txt"), false);
+  EXPECT_EQ(ReadFile(dir / "b.txt"), plain);
+}
+
+TEST_F(ProcessFile, AFifoIsNotOpened) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.zonk").c_str(), 0600), 0);
+  EXPECT_EQ(decrypter.ProcessFile(dir / "pipe.zonk").outcome, TFileOutcome::NotOpened);
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ProcessFile, AnEntryOfAnOpenFolderIsNeverTakenThroughALinkButAGivenPathIs) {
+  const std::string target = Encrypt("real.zonk", Bytes(100));
+  ASSERT_EQ(::symlink(target.c_str(), (dir / "link.zonk").c_str()), 0);
+  auto folder = platform::Folder::Open(dir.path());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(decrypter.ProcessFile(*folder, "link.zonk", dir / "link.zonk").outcome, TFileOutcome::NotOpened);
+  EXPECT_EQ(decrypter.ProcessFile(dir / "link.zonk").outcome, TFileOutcome::Decrypted);
+}
+
+TEST_F(ProcessFile, TheOutputGetsThePermissionsAndOwnerOfTheEncryptedFile) {
+  const std::string input = Encrypt("private.zonk", Bytes(100));
+  ::chmod(input.c_str(), 0600);
+  decrypter.ProcessFile(input);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "private").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  if (::geteuid() != 0) return;  // only root may hand a file to another owner
+  const std::string foreign = Encrypt("foreign.zonk", Bytes(100));
+  ASSERT_EQ(::chown(foreign.c_str(), 1234, 4321), 0);
+  decrypter.ProcessFile(foreign);
+  ASSERT_EQ(::stat((dir / "foreign").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 4321u);
+}
+
+// The encrypted file opened by another process, or renamed away and replaced, while its output is
+// written (Windows refuses both while the file is held with share mode 0).
+TEST_F(ProcessFile, TheEncryptedFileIsNotDeletedWhenInUseOrReplaced) {
+  std::unique_ptr<HeldOpenByChild> holder;
+  {
+    SCOPED_TRACE("held open for writing by another process");
+    ExpectDeletion(
+        /*read_only=*/false,
+        [&](const std::string& input) { holder = std::make_unique<HeldOpenByChild>(input, true); },
+        /*deleted=*/false);
+    holder.reset();
+  }
+  {
+    SCOPED_TRACE("replaced by another file of that name");
+    ExpectDeletion(
+        /*read_only=*/false,
+        [&](const std::string& input) {
+          ASSERT_EQ(::rename(input.c_str(), (input + ".moved").c_str()), 0);
+          WriteFile(input, Xor(Bytes(3000, 9)));
+        },
+        /*deleted=*/false);
+  }
+}
+
+TEST_F(ProcessFile, AnOutputTheUserMayNotWriteIsNotReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file another user may not write";
+  constexpr uid_t kNobody = 65534;
+  ::chmod(dir.path().c_str(), 0777);
+  const std::string input = Encrypt("a.txt.zonk", "user data");
+  ASSERT_EQ(::chown(input.c_str(), kNobody, kNobody), 0);
+  WriteFile(dir / "a.txt", "root's file");
+  ::chmod((dir / "a.txt").c_str(), 0644);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    RecordingLog lines;
+    TDecrypterClass as_user(lines.Function(), kKey);
+    const bool refused = as_user.ProcessFile(input).outcome == TFileOutcome::OutputNotCreated &&
+                         lines.lines == Lines{"Encrypted file: " + input, ""};
+    ::_exit(refused ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(dir / "a.txt"), "root's file");
+}
+
+// While an output is written it has no name in the folder where the file system allows that,
+// so a crash leaves nothing behind.
+TEST(ReplacementFile, HasNoNameUntilCommittedAndReplacesAtomically) {
+  TempDir dir;
+  WriteFile(dir / "out", "previous");
+  auto folder = platform::Folder::Open(dir.path());
+  ASSERT_TRUE(folder);
+  auto replacement = platform::ReplacementFile::Create(*folder, "out", nullptr);
+  ASSERT_TRUE(replacement);
+  ASSERT_TRUE(replacement->Content().WriteAll("new", 3));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, (std::vector<std::string>{"out"}));
+  EXPECT_EQ(ReadFile(dir / "out"), "previous");
+  ASSERT_TRUE(replacement->Commit(/*durable=*/true));
+  EXPECT_EQ(ReadFile(dir / "out"), "new");
+
+  auto fresh = platform::ReplacementFile::Create(*folder, "fresh", nullptr);
+  ASSERT_TRUE(fresh);
+  fresh->Discard();
+  EXPECT_FALSE(Exists(dir / "fresh"));
+}
+
+// A full disk: a small tmpfs mounted for the test (needs root).
+class ProcessFileOnFullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0 || ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+      GTEST_SKIP() << "needs root to mount a small tmpfs";
+    }
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) ::umount2(dir.path().c_str(), MNT_DETACH);
+  }
+  TempDir dir;
+  bool mounted = false;
+};
+
+TEST_F(ProcessFileOnFullDisk, AFailedWriteLeavesNoOutputAndKeepsTheEncryptedFile) {
+  RecordingLog log;
+  TDecrypterClass decrypter(log.Function(), kKey);
+  decrypter.GetPossibleOptions()[0]->SetEnabledStatus(false);
+  const std::string input = dir / "big.bin.zonk";
+  const std::string encrypted = Xor(Bytes(150 * 1024));
+  WriteFile(input, encrypted);
+  WriteFile(dir / "big.bin", "previous output");
+
+  EXPECT_EQ(decrypter.ProcessFile(input).outcome, TFileOutcome::Failed);
+  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, "Decrypted file: " + dir / "big.bin",
+                              "File could not be processed properly. Skipping ...", ""}));
+  EXPECT_EQ(ReadFile(input), encrypted);
+  EXPECT_EQ(ReadFile(dir / "big.bin"), "previous output");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u);
+}
+
+
+TEST_F(ProcessFile, WithoutReplacingOutputsALinkUnderTheOutputNameStays) {
+  ExpectOutputKept([](const std::string& output) { ASSERT_EQ(::symlink("/nonexistent", output.c_str()), 0); });
+}
+
+}  // namespace
