@@ -7,6 +7,13 @@
 #include <stdexcept>
 
 namespace testing_support {
+namespace {
+
+// Test paths are UTF-8: a narrow path would be read in the ANSI code page on Windows (on POSIX
+// the bytes pass as they are).
+std::filesystem::path Native(const std::string& path) { return std::u8string(path.begin(), path.end()); }
+
+}  // namespace
 
 std::string Bytes(std::size_t count, unsigned seed) {
   std::mt19937 random(seed);
@@ -27,19 +34,19 @@ std::string Xor(const std::string& data, const TDecryptionKey& key) {
 }
 
 void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Native(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
 }
 
-void MakeDirs(const std::string& path) { std::filesystem::create_directories(path); }
+void MakeDirs(const std::string& path) { std::filesystem::create_directories(Native(path)); }
 
 }  // namespace testing_support
