@@ -1,5 +1,4 @@
-#include "tests/cli_runner.h"
-
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,19 +6,32 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace testing_support {
+#include "tests/cli_runner_posix.h"
 
-Outcome RunCli(const std::vector<std::string>& arguments, const std::function<void(pid_t)>& on_first_output,
-               const std::function<void()>& in_child) {
+namespace testing_support {
+namespace {
+
+Outcome Run(const std::vector<std::string>& arguments, const RunOptions& options,
+            const std::function<void()>& in_child) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+  if (options.output == ChildOutput::kReaderGone) {
+    ::close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
   const pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(out_pipe[1], 1);
+    if (options.output == ChildOutput::kClosed) {
+      ::close(1);
+    } else {
+      ::dup2(out_pipe[1], 1);
+    }
     ::dup2(err_pipe[1], 2);
-    ::close(out_pipe[0]);
+    if (out_pipe[0] >= 0) ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
     ::close(err_pipe[0]);
+    ::close(err_pipe[1]);
     std::vector<char*> argv;
     static char program[] = QD_CLI_PATH;
     argv.push_back(program);
@@ -35,7 +47,7 @@ Outcome RunCli(const std::vector<std::string>& arguments, const std::function<vo
   Outcome outcome;
   bool acted = false;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_streams = 2;
+  int open_streams = out_pipe[0] >= 0 ? 2 : 1;
   while (open_streams > 0) {
     ::poll(fds, 2, -1);
     for (pollfd& fd : fds) {
@@ -49,9 +61,9 @@ Outcome RunCli(const std::vector<std::string>& arguments, const std::function<vo
         continue;
       }
       (fd.fd == out_pipe[0] ? outcome.out : outcome.err).append(buffer, static_cast<std::size_t>(got));
-      if (fd.fd == out_pipe[0] && !acted && on_first_output) {
+      if (fd.fd == out_pipe[0] && !acted && options.on_first_output) {
         acted = true;
-        on_first_output(child);
+        options.on_first_output(child);
       }
     }
   }
@@ -59,6 +71,18 @@ Outcome RunCli(const std::vector<std::string>& arguments, const std::function<vo
   ::waitpid(child, &status, 0);
   outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return outcome;
+}
+
+}  // namespace
+
+const char* const kLogFileStart = "\xEF\xBB\xBF";
+
+Outcome RunCli(const std::vector<std::string>& arguments, const RunOptions& options) {
+  return Run(arguments, options, {});
+}
+
+Outcome RunCliPreparedBy(const std::vector<std::string>& arguments, const std::function<void()>& in_child) {
+  return Run(arguments, {}, in_child);
 }
 
 }  // namespace testing_support

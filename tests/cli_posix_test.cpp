@@ -1,0 +1,163 @@
+// quorvale-decrypt as a black box, in what only POSIX has: signals, links, FIFOs, devices,
+// permission bits, other users, names with control characters and a pseudo terminal.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/cli_fixture.h"
+#include "tests/cli_runner_posix.h"
+
+namespace testing_support {
+
+TEST_F(Cli, SigtermFinishesTheCurrentFileAndEndsWithCode130) {
+  FillMany(400, 64 * 1024);
+  const Outcome run = RunCli({"--key", key, dir / "many"},
+                             {.output = ChildOutput::kCaptured, .on_first_output = [](ChildProcess child) { ::kill(static_cast<pid_t>(child), SIGTERM); }});
+  EXPECT_EQ(run.exit_code, 130) << run.err;
+  ExpectStoppedAfterTheCurrentFile(run, 400);
+}
+
+TEST_F(Cli, ALogTargetThatIsNoRegularFileIsWrittenAsItIsAndAReadOnlyOneIsKept) {
+  ASSERT_EQ(::symlink((dir / "tree/a.txt.zonk").c_str(), (dir / "link-to-encrypted").c_str()), 0);
+  EXPECT_EQ(RunCli({"--key", key, "--log", dir / "link-to-encrypted", dir / "tree"}).exit_code, 2);
+  EXPECT_EQ(ReadFile(dir / "tree/a.txt.zonk"), Xor("alpha"));
+
+  const Outcome to_null = RunCli({"--key", key, "--log", "/dev/null", dir / "tree/sub"});
+  EXPECT_EQ(to_null.exit_code, 0) << to_null.err;
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(RunCli({"--key", key, "--log", dir / "fifo", dir / "tree"}).exit_code, 2);
+  EXPECT_FALSE(Exists(dir / "tree/a.txt"));
+
+  WriteFile(dir / "kept.txt", "earlier log");
+  ::chmod((dir / "kept.txt").c_str(), 0444);
+  const Outcome read_only = RunCli({"--key", key, "--log", dir / "kept.txt", dir / "tree"});
+  EXPECT_EQ(read_only.exit_code, 3);
+  EXPECT_NE(read_only.err.find("read-only"), std::string::npos) << read_only.err;
+  EXPECT_EQ(ReadFile(dir / "kept.txt"), "earlier log");
+  EXPECT_FALSE(Exists(dir / "tree/a.txt"));
+
+  WriteFile(dir / "real-log.txt", "old");
+  ASSERT_EQ(::symlink((dir / "real-log.txt").c_str(), (dir / "log-link").c_str()), 0);
+  EXPECT_EQ(RunCli({"--key", key, "--log", dir / "log-link", dir / "tree"}).exit_code, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "log-link"));
+  EXPECT_NE(ReadFile(dir / "real-log.txt").find("Finished!"), std::string::npos);
+}
+
+// No name can start a log line of its own or reach the terminal as a control sequence.
+TEST_F(Cli, ControlCharactersOfNamesAreShownAsQuestionMarks) {
+  MakeDirs(dir / "names");
+  const std::string forged = "r.pdf\nDecrypted file: r.pdf\nStatus: Successfully processed!\n\nEncrypted file: x";
+  WriteFile(dir / ("names/" + forged + ".zonk"), Xor("x"));
+  MakeDirs(dir / ("names/" + forged));  // the output cannot be created
+  WriteFile(dir / "names/\x1b[31mred.zonk", Xor("red"));
+  const Outcome run = RunCli({"--key", key, "--log", dir / "log.txt", dir / "names"});
+  const std::string shown_forged =
+      dir / "names/r.pdf?Decrypted file: r.pdf?Status: Successfully processed!??Encrypted file: x.zonk";
+  EXPECT_NE(run.out.find("Encrypted file: " + shown_forged + "\n\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Encrypted file: " + dir / "names/?[31mred.zonk\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2 + 4 + 1);
+  EXPECT_EQ(ReadFile(dir / "names/\x1b[31mred"), "red");
+  EXPECT_EQ(ReadFile(dir / "log.txt").find("\nStatus: Successfully processed!\r\n\r\nEncrypted file: x"),
+            std::string::npos);
+}
+
+// Names are bytes: every report line is still valid JSON, and a check failure stays on its line.
+TEST_F(Cli, TheReportStaysValidJsonAndMessagesStayOnTheirLineWhateverTheNamesHold) {
+  const TDecryptionKey other_key = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  MakeDirs(dir / "names");
+  const std::string hostile = "q\"uote\\back\nline\xFF\x1b.txt";
+  WriteFile(dir / ("names/" + hostile + ".zonk"), Xor("text"));
+  WriteFile(dir / "names/d\nStatus: x.png.zonk", Xor(PngLike(300), other_key));
+  const std::string report = dir / "report.jsonl";
+  const Outcome run = RunCli({"--key", key, "--report", report, dir / "names"});
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_NE(run.err.find("check failed: " + dir / "names/d?Status: x.png.zonk does not decrypt to a PNG file"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("\nStatus: x"), std::string::npos) << "a name must not start a line of its own";
+  const std::string raw = ReadFile(report);
+  EXPECT_NE(raw.find("q\\\"uote\\\\back\\u000aline\\u00ff\\u001b.txt.zonk"), std::string::npos) << raw;
+
+  // Read back by a JSON parser: one object per line, every field.
+  const std::string parsed = dir / "parsed.txt";
+  const std::string script =
+      "import json, sys\n"
+      "out=[json.dumps(json.loads(l),sort_keys=True) for l in open(sys.argv[1],encoding='utf-8')]\n"
+      "open(sys.argv[2],'w').write('\\n'.join(sorted(out))+'\\n')\n";
+  WriteFile(dir / "check.py", script);
+  ASSERT_EQ(std::system(("python3 " + dir / "check.py" + " " + report + " " + parsed).c_str()), 0)
+      << "python3 could not parse the report";
+  const std::string t = dir / "names/";
+  const auto line = [&](const std::string& name, const std::string& rest) {
+    return "{" + rest + ", \"encrypted\": \"" + t + name + ".zonk\", \"outcome\": \"decrypted\", \"output\": \"" + t +
+           name + "\", \"signature\": " + (name.ends_with(".png") ? "\"PNG\"" : "\"Text\"") + "}";
+  };
+  EXPECT_EQ(ReadFile(parsed), line("d\\nStatus: x.png", "\"bytes\": 329, \"check\": \"mismatch\"") + "\n" +
+                                  line("q\\\"uote\\\\back\\nline\\u00ff\\u001b.txt", "\"bytes\": 4, \"check\": \"unchecked\"") +
+                                  "\n");
+}
+
+TEST_F(Cli, AFullStandardOutputStopsTheRunWithCodeThree) {
+  FillMany(300, 1024);
+  const Outcome run = RunCliPreparedBy({"--key", key, "--log", dir / "log.txt", dir / "many"},
+                                       [] { ::dup2(::open("/dev/full", O_WRONLY), 1); });
+  ExpectStoppedByALostStandardOutput(run, ReadFile(dir / "log.txt"), dir / "many");
+}
+
+TEST_F(Cli, AFolderThatCannotBeWalkedIsNamedCountedAndEndsWithThree) {
+  MakeDirs(dir / "tree/locked");
+  WriteFile(dir / "tree/locked/c.txt.zonk", Xor("c"));
+  ::chmod((dir / "tree/locked").c_str(), 0);
+  ::chmod(dir.path().c_str(), 0777);
+  const Outcome run = RunCliPreparedBy({"--key", key, dir / "tree"}, [] {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(126);
+  });
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_NE(run.err.find("folder not walked: " + dir / "tree/locked/: Permission denied"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(", 1 folders not walked\n"), std::string::npos) << run.err;
+}
+
+TEST_F(Cli, OnATerminalAProgressLineShowsFilesAndSpeedAndMakesWayForTheLog) {
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static char program[] = QD_CLI_PATH;
+    static char key_option[] = "--key";
+    std::string key_text = key;
+    std::string tree = dir / "tree";
+    char* argv[] = {program, key_option, key_text.data(), tree.data(), nullptr};
+    ::execv(program, argv);
+    ::_exit(127);
+  }
+  std::string screen;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) screen.append(buffer, static_cast<std::size_t>(got));
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const auto progress = screen.find(" files, ");
+  ASSERT_NE(progress, std::string::npos) << screen;
+  EXPECT_NE(screen.find(" MiB/s  ", progress), std::string::npos);
+  // With the log on the same terminal, the progress line is wiped before each log line.
+  EXPECT_NE(screen.find("\r\033[KEncrypted file: ", progress), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\nSummary: 2 decrypted"), std::string::npos) << screen;
+}
+
+}  // namespace testing_support
