@@ -1,3 +1,5 @@
+option(QD_PRERELEASE "Mark the programs' version as a pre-release (shown as \" [Beta]\")" OFF)
+
 # One interface target carries the compile settings of the project's own code.
 add_library(qd_settings INTERFACE)
 target_compile_features(qd_settings INTERFACE cxx_std_20)
@@ -8,7 +10,8 @@ target_compile_definitions(qd_settings INTERFACE
   QD_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   QD_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   QD_VERSION_PATCH=${PROJECT_VERSION_PATCH}
-  QD_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
+  QD_VERSION_TWEAK=${PROJECT_VERSION_TWEAK}
+  QD_VERSION_PRERELEASE=$<BOOL:${QD_PRERELEASE}>)
 
 if(QD_SANITIZE)
   add_compile_options(-fsanitize=${QD_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)

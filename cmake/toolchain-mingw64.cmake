@@ -23,3 +23,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 find_program(QD_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR
   env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ${QD_WINE})
+
+# The window: Qt 6 for Windows built by tools/windows/build-qt.sh (a static Qt in QD_QT_PREFIX),
+# whose build tools (moc, rcc, uic) are the host's Qt of the same version.
+if(QD_QT_PREFIX)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${QD_QT_PREFIX})
+  list(APPEND CMAKE_PREFIX_PATH ${QD_QT_PREFIX})
+  set(QT_HOST_PATH /usr CACHE PATH "")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
+endif()

@@ -53,3 +53,10 @@ std::string PrintableName(std::string_view name) {
   }
   return shown;
 }
+
+std::string VersionText(const platform::FileVersion& version) {
+  std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+                     std::to_string(version.release) + "." + std::to_string(version.build);
+  if (version.pre_release) text += " [Beta]";
+  return text;
+}

@@ -20,6 +20,7 @@
 #include "engine/utils.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/program.h"
 #include "run/decryption_run.h"
 #include "run/key_sampling.h"
 #include "run/log_file.h"
@@ -34,6 +35,13 @@ constexpr int kExitAborted = 130;
 TAbortRequest g_abort;
 
 void OnStopRequest() { g_abort.Set(); }
+
+// The version is the one this program file carries (on Windows its version resource).
+std::string VersionLine() {
+  const std::optional<platform::FileVersion> version = platform::OwnProgramVersion();
+  return "Tervane Decrypter for " + TDecrypterClass::GetMalwareName() + " " +
+         (version ? VersionText(*version) : std::string("(version unknown)")) + "\n";
+}
 
 class TConsoleNotice final : public TUserNotice {
  public:
@@ -122,12 +130,12 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::ios::sync_with_stdio(false);
   platform::IgnoreBrokenPipe();
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
   std::string error;
   const auto options = ParseCliOptions(arguments, error);
   if (!options) return UsageError(error);
-  if (options->help) {
-    std::cout << CliUsage();
+  if (options->help || options->version) {
+    std::cout << (options->help ? CliUsage() : VersionLine());
     std::cout.flush();
     return std::cout ? 0 : kExitNotAllDecrypted;
   }

@@ -55,6 +55,8 @@ const std::vector<TOptionDefinition>& Options() {
        }},
       {{"--help", "-h"}, {}, "show this text",
        [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.help = true; }},
+      {{"--version"}, {}, "show the product name and version",
+       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.version = true; }},
   };
   return options;
 }
@@ -132,7 +134,7 @@ std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& argum
     if (!definition->apply(options, std::span(arguments).subspan(i + 1, count), error)) return std::nullopt;
     i += count;
   }
-  if (options.help) return options;
+  if (options.help || options.version) return options;
   const int key_sources = int{options.pair.has_value()} + int{options.key_text.has_value()} + int{options.find_key};
   if (key_sources != 1) {
     error = "give one of --pair ENCRYPTED ORIGINAL, --key HEX or --find-key";

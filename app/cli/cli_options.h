@@ -19,6 +19,7 @@ struct TCliOptions {
   std::optional<std::string> report_file;
   std::vector<std::string> paths;
   bool help = false;
+  bool version = false;
 };
 
 // Parses the arguments after the program name; on a usage error returns std::nullopt with a

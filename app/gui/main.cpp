@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/program.h"
 #include "ui/about_texts.h"
 #include "ui/application_title.h"
 #include "ui/decrypter_application.h"
@@ -26,11 +27,12 @@ int main(int argc, char** argv) {
   application.SetDialogs(&dialogs);
   TDialogNotice notice(dialogs);
   TFormEnvironment environment;
-  environment.arguments.assign(argv, argv + argc);
+  environment.arguments = platform::ProgramArguments(argc, argv);
+  environment.arguments.insert(environment.arguments.begin(), argc > 0 ? argv[0] : "");
   environment.dialogs = &dialogs;
   environment.notice = &notice;
   environment.driveRoots = ListDriveRoots;
-  environment.versionSource = BuildVersionInfo;
+  environment.versionSource = OwnVersionInfo;
 
   TDecrypterForm form(std::move(environment));
   form.show();

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   environment.arguments = arguments;
   environment.dialogs = &dialogs;
   environment.notice = &notice;
-  environment.versionSource = BuildVersionInfo;
+  environment.versionSource = OwnVersionInfo;
   TDecrypterForm form(std::move(environment));
   form.show();
 

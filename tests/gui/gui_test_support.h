@@ -91,6 +91,6 @@ class TFormFixture {
   TScriptedDialogs dialogs;
   TTestNotice notice{dialogs};
   std::vector<std::string> drives{"/", "/srv/share"};
-  TVersionSource version = BuildVersionInfo;
+  TVersionSource version = OwnVersionInfo;
   std::unique_ptr<TDecrypterForm> form;
 };

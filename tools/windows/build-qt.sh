@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds Qt Core, Gui and Widgets for 64-bit Windows, statically, from the source of Debian's
+# qt6-base package, with the host tools of Debian's Qt (QT_HOST_PATH=/usr), into a cache folder
+# outside the checkout. Prints that folder on its last line. Does nothing but print it when the
+# cache already holds a complete build of the same source, flags and compiler.
+#   QD_QT_CACHE=DIR   where cached builds live (default ${XDG_CACHE_HOME:-~/.cache}/quorvale-decrypt)
+#   QD_JOBS=N         parallel compile jobs (default 2)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+
+"$root/tools/install_packages.sh" dpkg-dev xz-utils cmake ninja-build qt6-base-dev qt6-base-dev-tools \
+  g++-mingw-w64-x86-64-posix
+
+# Debian's source packages come from the same archive as its binary ones.
+sources=/etc/apt/sources.list.d/quorvale-deb-src.sources
+if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package:'; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$suite" "$suite" | $sudo tee "$sources" >/dev/null
+  $sudo apt-get update -qq
+fi
+
+# Only what the window uses is built; tablet events need src/3rdparty/wintab, which Debian's
+# source leaves out. Direct2D (a second copy of the Windows platform plugin), FreeType, JPEG and
+# GIF are not needed by the window and cost a third of the build time; the DirectWrite 3 font
+# database is compiled only together with Direct2D, so it goes too (GDI fonts are the default).
+flags=(
+  -DBUILD_SHARED_LIBS=OFF -DCMAKE_BUILD_TYPE=Release
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+  -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_testlib=OFF
+  -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+  -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF
+  -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_freetype=OFF
+  -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
+)
+version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
+compiler="$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
+key="$(printf '%s\n' "$version" "$compiler" "${flags[@]}" | sha256sum | cut -c1-12)"
+cache="${QD_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvale-decrypt}"
+prefix="$cache/qt-$version-mingw64-$key"
+
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+work="$cache/work-$key"
+rm -rf "$work" "$prefix"
+mkdir -p "$work"
+(
+  cd "$work"
+  # The source matching the installed host tools, Debian's patches applied.
+  apt-get source --download-only "qt6-base=$version" >/dev/null 2>&1
+  dpkg-source -x --no-check qt6-base_*.dsc source >/dev/null
+  rm -f qt6-base_*
+)
+cmake -G Ninja -S "$work/source" -B "$work/build" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DCMAKE_INSTALL_PREFIX="$prefix" \
+  "${flags[@]}" >"$work/configure.log"
+cmake --build "$work/build" -j "${QD_JOBS:-2}"
+cmake --install "$work/build" >/dev/null
+cp -r "$work/source/LICENSES" "$prefix/LICENSES"
+touch "$prefix/.complete"
+rm -rf "$work"
+echo "$prefix"
