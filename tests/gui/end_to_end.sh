@@ -3,11 +3,17 @@
 # answers its boxes with xdotool and checks the exit codes (no pair: 1; terms declined: 0;
 # window closed: 0), one full run from the window over a demo tree, and that every box and
 # dialog shows exactly its caption in its title bar (_NET_WM_NAME, which the toolkit formats).
-# Usage: end_to_end.sh PROGRAM CLOSE-HELPER. Exit code 77 (skipped) without xvfb-run, xdotool,
-# xauth or xprop.
+# Usage: end_to_end.sh PROGRAM CLOSE-HELPER, or end_to_end.sh --wine PROGRAM.exe for the Windows
+# build under Wine (paths handed to it in Windows form, closed with Alt+F4, which Windows itself
+# turns into a close request). Exit code 77 (skipped) without xvfb-run, xdotool, xauth or xprop.
 set -u
+launcher=""
+if [ "$1" = "--wine" ]; then
+  launcher=wine
+  shift
+fi
 program=$1
-closer=$2
+closer=${2:-}
 
 if [ -z "${QD_E2E_INSIDE_XVFB:-}" ]; then
   for tool in xvfb-run xdotool xauth xprop; do
@@ -27,6 +33,14 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A path as the program takes it.
+path_of() { if [ -n "$launcher" ]; then winepath -w "$1" 2>/dev/null; else echo "$1"; fi; }
+# Starts the program in the background with the arguments given.
+start() { $launcher "$program" "$@" & }
+# Asks window $1 to close as its close button does.
+close_window() {
+  if [ -n "$launcher" ]; then press "$1" alt+F4; else "$closer" "$1"; fi
+}
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -88,7 +102,7 @@ write(os.path.join(work, 'pair/photo.jpg'), open(os.path.join(work, 'expected/pa
 PY
 
 echo "1. no pair: the no-key box, exit code 1, no window"
-"$program" &
+start
 pid=$!
 if box=$(wait_window "^No key found$"); then
   xdotool search --name "^Tervane Decrypter for" >/dev/null 2>&1 && fail "a window was shown without a key"
@@ -100,7 +114,7 @@ fi
 expect_exit "$pid" 1 "no pair"
 
 echo "2. terms declined: key box, terms question, exit code 0, no window"
-"$program" "$work/pair/photo.jpg.zonk" "$work/pair/photo.jpg" &
+start "$(path_of "$work/pair/photo.jpg.zonk")" "$(path_of "$work/pair/photo.jpg")"
 pid=$!
 if box=$(wait_window "^Decryption key found$"); then press "$box" Return; else fail "no key box"; fi
 if box=$(wait_window "^Terms of use$"); then
@@ -112,7 +126,7 @@ fi
 expect_exit "$pid" 0 "terms declined"
 
 echo "3. terms accepted: a run over the demo tree from the window, then the window closed"
-"$program" "$work/pair/photo.jpg.zonk" "$work/pair/photo.jpg" &
+start "$(path_of "$work/pair/photo.jpg.zonk")" "$(path_of "$work/pair/photo.jpg")"
 pid=$!
 if box=$(wait_window "^Decryption key found$"); then
   expect_title "$box" "Decryption key found"
@@ -134,7 +148,7 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
   if picker=$(wait_window "^Please select the folder your want to add:$"); then
     expect_title "$picker" "Please select the folder your want to add:"
     sleep 1
-    xdotool type --delay 20 "$work/demo"
+    xdotool type --delay 20 "$(path_of "$work/demo")"
     sleep 0.3
     press "$picker" Return
     sleep 0.5
@@ -174,7 +188,7 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
     fail "no confirmation question"
   fi
   sleep 0.5
-  "$closer" "$window" || fail "could not ask the window to close"
+  close_window "$window" || fail "could not ask the window to close"
 else
   fail "no main window"; kill "$pid"
 fi

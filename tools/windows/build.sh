@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds both Windows programs, decrypt_Quorvale.exe and quorvale-decrypt.exe, and the tests, in
+# build-windows/ with mingw-w64: sets up what is missing, builds Qt for Windows once (cached, see
+# tools/windows/build-qt.sh), then configures the `windows` preset with the window on.
+#   QD_WINDOWS_GUI=OFF   the command line and its tests only (no Qt needed)
+#   QD_JOBS=N            parallel compile jobs (default 2)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+tools/setup.sh            # the signature samples' generators run on the host
+tools/windows/setup.sh
+settings=(-DQD_BUILD_GUI=OFF)
+if [ "${QD_WINDOWS_GUI:-ON}" != "OFF" ]; then
+  qt_prefix="$(tools/windows/build-qt.sh | tail -n 1)"
+  settings=(-DQD_BUILD_GUI=ON -DQD_QT_PREFIX="$qt_prefix")
+fi
+cmake --preset windows "${settings[@]}" >/dev/null
+cmake --build build-windows -j "${QD_JOBS:-2}"
