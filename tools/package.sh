@@ -108,6 +108,8 @@ for file in "${expected[@]}"; do
 done
 [ "$(command -v quorvale-decrypt)" = /usr/bin/quorvale-decrypt ] || fail "quorvale-decrypt is not on PATH"
 quorvale-decrypt --help | grep -q '^Usage: quorvale-decrypt' || fail "quorvale-decrypt --help"
+[ "$(quorvale-decrypt --version)" = "Tervane Decrypter for Quorvale $(field Version)" ] \
+  || fail "quorvale-decrypt --version says $(quorvale-decrypt --version)"
 python3 tools/packaging/check_man_page.py /usr/bin/quorvale-decrypt /usr/share/man/man1/quorvale-decrypt.1.gz
 zcat /usr/share/man/man1/quorvale-decrypt.1.gz | grep -q '^\.SH EXIT STATUS' || fail "zcat of the manual page"
 MANWIDTH=80 man quorvale-decrypt 2>/dev/null | grep -q 'quorvale-decrypt - restore files' \

@@ -1,21 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Windows package (.zip) from the cross build in build-windows/ (the folder
-# tools/windows/test.sh builds, so after it nothing is compiled again) and checks it: the files it
+# Builds the Windows package (.zip) from the cross build in build-windows/ (tools/windows/build.sh,
+# which tools/windows/test.sh runs too, so after it nothing is compiled again) and checks it: the files it
 # holds, CR LF in the texts for Notepad, the version resource and imports of each program
 # (tools/windows/check_executables.py, with Debian's python3-pefile), and that the packaged command
 # line runs under Wine. Prints the package's path last.
-#   extra arguments   passed to `cmake --preset windows`, e.g. -DQD_BUILD_GUI=ON -DQD_QT_PREFIX=...
-#   QD_JOBS=N         parallel compile jobs (default 2)
+#   QD_WINDOWS_GUI=OFF   the command line alone (no Qt; the package then holds only it)
+#   QD_JOBS=N            parallel compile jobs (default 2)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$(pwd)"
 
-tools/setup.sh            # the signature samples' generators run on the host
-tools/windows/setup.sh
+tools/windows/build.sh    # both programs (Qt for Windows built once, cached) and the tests
 tools/install_packages.sh python3-pefile unzip
-
-cmake --preset windows "$@" >/dev/null
-cmake --build build-windows -j "${QD_JOBS:-2}"
 rm -rf build-windows/packages
 (cd build-windows && cpack -G ZIP -B "$root/build-windows/packages" >/dev/null)
 zip_file="$(ls build-windows/packages/*.zip)"
@@ -75,4 +71,7 @@ grep -q "^Tervane Decrypter for Quorvale $version" "$unpacked/README.txt" || fai
 export WINEPREFIX="$root/build-windows/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine "$unpacked/quorvale-decrypt.exe" --help | tr -d '\r' | grep -q '^Usage: quorvale-decrypt' \
   || fail "the packaged quorvale-decrypt.exe does not run under Wine"
+# --version reads the program's own version resource through the system's version API.
+said="$(wine "$unpacked/quorvale-decrypt.exe" --version | tr -d '\r')"
+[ "$said" = "Tervane Decrypter for Quorvale $version" ] || fail "quorvale-decrypt.exe --version says: $said"
 echo "Package OK: $zip_file"
