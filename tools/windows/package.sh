@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows package (.zip) from the cross build in build-windows/ (tools/windows/build.sh,
-# which tools/windows/test.sh runs too, so after it nothing is compiled again) and checks it: the files it
-# holds, CR LF in the texts for Notepad, the version resource and imports of each program
-# (tools/windows/check_executables.py, with Debian's python3-pefile), and that the packaged command
-# line runs under Wine. Prints the package's path last.
+# which tools/windows/test.sh runs too, so after it nothing is compiled again) and checks it: the
+# files it holds, CR LF in the texts for Notepad, the version resource, manifest and imports of each
+# program (tools/windows/check_executables.py, with Debian's python3-pefile), and that the packaged
+# command line runs under Wine and reads its own version. Prints the package's path last.
 #   QD_WINDOWS_GUI=OFF   the command line alone (no Qt; the package then holds only it)
 #   QD_JOBS=N            parallel compile jobs (default 2)
 set -euo pipefail
