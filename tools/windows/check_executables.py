@@ -1,0 +1,84 @@
+#!/usr/bin/python3
+"""Checks the Windows programs of a package as Windows will see them.
+
+    check_executables.py VERSION FILE.exe...
+
+For each program: its version resource (the fixed file version and the FileVersion, ProductName,
+CompanyName and OriginalFilename strings) says VERSION and this product, and it imports only
+system DLLs, since the package ships none beside it. decrypt_Quorvale.exe must also carry a
+manifest that asks for administrator rights, as its read-me tells the user.
+"""
+import os
+import re
+import sys
+
+import pefile
+
+PRODUCT = "Tervane Decrypter for Quorvale"
+COMPANY = "Tervane Ltd"
+# DLLs of a mingw-w64 or Qt build that a bare Windows does not have.
+NOT_ON_WINDOWS = re.compile(r"^(qt6|lib|mingw)", re.IGNORECASE)
+
+
+def version_strings(pe):
+    strings = {}
+    for file_info in getattr(pe, "FileInfo", []):
+        for entry in file_info:
+            for table in getattr(entry, "StringTable", []):
+                for key, value in table.entries.items():
+                    strings[key.decode()] = value.decode()
+    return strings
+
+
+def manifest(pe):
+    resources = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    for resource_type in resources.entries if resources else []:
+        if resource_type.id != pefile.RESOURCE_TYPE["RT_MANIFEST"]:
+            continue
+        for name in resource_type.directory.entries:
+            for language in name.directory.entries:
+                data = language.data.struct
+                return pe.get_data(data.OffsetToData, data.Size).decode("utf-8", "replace")
+    return None
+
+
+def check(path, version):
+    problems = []
+    pe = pefile.PE(path)
+    name = os.path.basename(path)
+    fixed = getattr(pe, "VS_FIXEDFILEINFO", None)
+    if not fixed:
+        return [f"{name}: no version resource"]
+    info = fixed[0]
+    fixed_version = "%d.%d.%d.%d" % (info.FileVersionMS >> 16, info.FileVersionMS & 0xFFFF,
+                                     info.FileVersionLS >> 16, info.FileVersionLS & 0xFFFF)
+    if fixed_version != version:
+        problems.append(f"{name}: fixed file version {fixed_version}, not {version}")
+    strings = version_strings(pe)
+    for key, want in (("FileVersion", version), ("ProductName", PRODUCT), ("CompanyName", COMPANY),
+                      ("OriginalFilename", name)):
+        if strings.get(key) != want:
+            problems.append(f"{name}: {key} is {strings.get(key)!r}, not {want!r}")
+    pe.parse_data_directories()
+    for dll in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []):
+        if NOT_ON_WINDOWS.match(dll.dll.decode()):
+            problems.append(f"{name}: imports {dll.dll.decode()}, which the package does not ship")
+    if name.lower() == "decrypt_quorvale.exe":
+        text = manifest(pe) or ""
+        if not re.search(r'requestedExecutionLevel\s+level="requireAdministrator"', text):
+            problems.append(f"{name}: its manifest does not ask for administrator rights")
+    if not problems:
+        print(f"{name}: version {fixed_version}, {strings['ProductName']}, system DLLs only")
+    return problems
+
+
+def main():
+    version = sys.argv[1]
+    problems = [problem for path in sys.argv[2:] for problem in check(path, version)]
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    sys.exit(1 if problems or len(sys.argv) < 3 else 0)
+
+
+if __name__ == "__main__":
+    main()
