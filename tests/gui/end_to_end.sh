@@ -34,6 +34,9 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The program starts in the test's own folder, where its folder picker opens: a small folder is
+# listed at once (Wine's picker is slow to list a big one and takes no typing meanwhile).
+cd "$work"
 # A path as the program takes it.
 path_of() { if [ -n "$launcher" ]; then winepath -w "$1" 2>/dev/null; else echo "$1"; fi; }
 # Starts the program in the background with the arguments given.
@@ -157,9 +160,24 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
     [ -n "$launcher" ] || expect_title "$picker" "Please select the folder your want to add:"
     sleep 1
     xdotool windowfocus --sync "$picker" 2>/dev/null || true
-    xdotool type --delay 20 "$(path_of "$work/demo")"
-    sleep 0.3
-    press "$picker" Return
+    if [ -z "$launcher" ]; then
+      xdotool type --delay 20 "$work/demo"
+      sleep 0.3
+      press "$picker" Return
+    else
+      # Wine's picker fills its views for a while and takes no typing meanwhile: the folder is
+      # typed into its name field until the picker takes it and closes.
+      tries=0
+      while [ $tries -lt 10 ] && xdotool search --onlyvisible --name "$picker_title" >/dev/null 2>&1; do
+        sleep 2
+        click_at "$picker" 377 446
+        xdotool key ctrl+a BackSpace
+        xdotool type --delay 20 "$(path_of "$work/demo")"
+        sleep 0.3
+        press "$picker" Return
+        tries=$((tries + 1))
+      done
+    fi
     sleep 0.5
   else
     fail "no folder picker"
@@ -180,14 +198,25 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
   click_at "$window" 81 370    # Save log, on the Results page that the run left showing
   if dialog=$(wait_window "^Save log file as$"); then
     expect_title "$dialog" "Save log file as"
-    press "$dialog" Escape
+    # Wine's dialog takes no keys until it has filled its views: Escape until it has gone.
+    tries=0
+    while [ $tries -lt 10 ] && xdotool search --onlyvisible --name "^Save log file as$" >/dev/null 2>&1; do
+      press "$dialog" Escape
+      sleep 1
+      tries=$((tries + 1))
+    done
   else
     fail "no save dialog"
   fi
   sleep 0.5
-  click_at "$window" 30 101    # the first tab, which takes the keyboard focus
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  xdotool key Right Right      # the Options page
+  if [ -z "$launcher" ]; then
+    click_at "$window" 30 101  # the first tab, which takes the keyboard focus
+    xdotool key Right Right    # the Options page
+  else
+    # Under Wine the first click after a dialog closes only activates the window again.
+    click_at "$window" 177 101
+    click_at "$window" 177 101 # the Options tab
+  fi
   sleep 0.3
   click_at "$window" 200 150   # the text of "Keep encrypted files": selects it only
   xdotool key space            # unticks it: the confirmation question
