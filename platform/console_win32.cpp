@@ -48,6 +48,8 @@ std::size_t TerminalWidth() {
 
 void InstallStopHandler(void (*on_stop)()) {
   g_on_stop = on_stop;
+  // A program started in a new process group begins with Ctrl-C ignored; a run must still stop.
+  ::SetConsoleCtrlHandler(nullptr, FALSE);
   ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 

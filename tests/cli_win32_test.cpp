@@ -83,6 +83,15 @@ TEST_F(Cli, ArgumentsReachTheProgramAsGiven) {
   const Outcome run = RunCli({"--key", key, dir / "with blank\\"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(ReadFile(dir / "with blank/c.txt"), "gamma");
+
+  // Names outside the ANSI code page as arguments: the program reads its UTF-16 command line.
+  const std::string name = "\xE2\x98\x83 Gr\xC3\xBC\xC3\x9F" "e";  // "☃ Grüße" in UTF-8
+  MakeDirs(dir / name);
+  WriteFile(dir / (name + "/d.txt.zonk"), Xor("delta"));
+  const Outcome named = RunCli({"--key", key, "--report", dir / (name + ".json"), dir / name});
+  EXPECT_EQ(named.exit_code, 0) << named.err;
+  EXPECT_EQ(ReadFile(dir / (name + "/d.txt")), "delta");
+  EXPECT_TRUE(Exists(dir / (name + ".json")));
 }
 
 }  // namespace testing_support

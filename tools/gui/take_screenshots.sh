@@ -3,19 +3,27 @@
 # key pair, a demo tree decrypted from the window, then the Decrypter, Results, Options and
 # About pages, saved as PNGs.
 # Needs xvfb-run, xdotool, ImageMagick (import) and python3.
-# Usage: tools/gui/take_screenshots.sh PROGRAM [OUTPUT-FOLDER]   (default docs/screenshots)
+# Usage: tools/gui/take_screenshots.sh [--wine] PROGRAM [OUTPUT-FOLDER]   (default docs/screenshots)
+# With --wine, PROGRAM is the Windows build, run under Wine (WINEPREFIX as set).
 set -eu
+launcher=""
+if [ "$1" = "--wine" ]; then
+  launcher=wine
+  shift
+fi
 program=$(realpath "$1")
 out=$(realpath -m "${2:-$(dirname "$0")/../../docs/screenshots}")
 mkdir -p "$out"
 
 if [ -z "${QD_SHOTS_INSIDE_XVFB:-}" ]; then
-  QD_SHOTS_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$program" "$out"
+  QD_SHOTS_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" ${launcher:+--wine} "$program" "$out"
 fi
 unset QT_QPA_PLATFORM
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+cd "$work"   # where the folder picker opens
+path_of() { if [ -n "$launcher" ]; then winepath -w "$1" 2>/dev/null; else echo "$1"; fi; }
 python3 - "$work" <<'PY'
 import os, random, sys
 work = sys.argv[1]
@@ -33,7 +41,7 @@ PY
 wait_window() {
   i=0
   while [ $i -lt 200 ]; do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1; i=$((i + 1))
   done
@@ -41,19 +49,35 @@ wait_window() {
   return 1
 }
 press() { xdotool windowfocus --sync "$1" 2>/dev/null || true; sleep 0.2; xdotool key "$2"; }
-click_at() { xdotool mousemove --window "$1" "$2" "$3"; sleep 0.1; xdotool click 1; sleep 0.3; }
+click_at() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || true
+  xdotool mousemove --window "$1" "$2" "$3"; sleep 0.1; xdotool click 1; sleep 0.3
+}
 add_folder() {
   click_at "$window" 82 370
-  picker=$(wait_window "^Please select the folder your want to add:$")
-  sleep 0.5
-  xdotool type --delay 10 "$1"
-  sleep 0.3
-  press "$picker" Return
+  if [ -z "$launcher" ]; then
+    picker=$(wait_window "^Please select the folder your want to add:$")
+    sleep 0.5
+    xdotool type --delay 10 "$1"
+    sleep 0.3
+    press "$picker" Return
+  else
+    # Wine's own picker: typed into its name field once it has filled its views.
+    picker=$(wait_window "^Select Folder$")
+    while xdotool search --onlyvisible --name "^Select Folder$" >/dev/null 2>&1; do
+      sleep 2
+      click_at "$picker" 377 446
+      xdotool key ctrl+a BackSpace
+      xdotool type --delay 10 "$(path_of "$1")"
+      sleep 0.3
+      press "$picker" Return
+    done
+  fi
   sleep 0.5
 }
 shot() { sleep 0.4; import -window "$window" "$out/$1.png"; echo "wrote $out/$1.png"; }
 
-"$program" "$work/pair/holiday.jpg.zonk" "$work/pair/holiday.jpg" &
+$launcher "$program" "$(path_of "$work/pair/holiday.jpg.zonk")" "$(path_of "$work/pair/holiday.jpg")" &
 pid=$!
 press "$(wait_window '^Decryption key found$')" Return
 press "$(wait_window '^Terms of use$')" Return
@@ -69,11 +93,19 @@ click_at "$window" 507 370   # Decrypt: the Results page shows the run
 sleep 1.5
 shot results
 
-click_at "$window" 30 101    # the first tab, which takes the keyboard focus
-xdotool key Right Right
-shot options
-xdotool key Right
-shot about
+if [ -z "$launcher" ]; then
+  click_at "$window" 30 101  # the first tab, which takes the keyboard focus
+  xdotool key Right Right
+  shot options
+  xdotool key Right
+  shot about
+else
+  click_at "$window" 177 101
+  click_at "$window" 177 101 # Options (the first click only activates the window under Wine)
+  shot options
+  click_at "$window" 236 101 # About
+  shot about
+fi
 
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
