@@ -3,7 +3,7 @@
 #   banner.png  1 x 84    the header strip, stretched over the window's width
 #   logo.png    256 x 84  the product logo at the left end of the strip
 #   icon.png    256 x 256 the window icon
-#   decrypt_Quorvale.ico  the Windows icon group (256, 48, 32, 16 pixels)
+#   decrypt_Quorvale.ico  the Windows icon group (48, 32, 16 pixels at 8 bits; 256, 48, 32, 16 at 32)
 # Usage: tools/gui/make_images.sh [output folder]   (default: app/gui/resources)
 set -eu
 out=${1:-"$(dirname "$0")/../../app/gui/resources"}
@@ -28,4 +28,4 @@ convert -size 256x256 xc:none \
   -fill '#f4f8fa' -draw 'circle 128,104 128,72' -draw 'rectangle 116,104 140,188' \
   +repage -depth 8 -define png:exclude-chunks=date,time "$out/icon.png"
 
-convert "$out/icon.png" -define icon:auto-resize=256,48,32,16 "$out/decrypt_Quorvale.ico"
+python3 "$(dirname "$0")/make_icon.py" "$out/icon.png" "$out/decrypt_Quorvale.ico"

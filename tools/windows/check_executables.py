@@ -6,10 +6,12 @@
 For each program: its version resource (the fixed file version and the FileVersion, ProductName,
 CompanyName and OriginalFilename strings) says VERSION and this product, and it imports only
 system DLLs, since the package ships none beside it. decrypt_Quorvale.exe must also carry a
-manifest that asks for administrator rights, as its read-me tells the user.
+manifest that asks for administrator rights, as its read-me tells the user, and the icon group
+MAINICON with its seven images.
 """
 import os
 import re
+import struct
 import sys
 
 import pefile
@@ -42,6 +44,30 @@ def manifest(pe):
     return None
 
 
+# (pixels, bits per pixel) of the icon group's images, in order.
+ICON_IMAGES = [(48, 8), (32, 8), (16, 8), (256, 32), (48, 32), (32, 32), (16, 32)]
+
+
+def icon_group(pe, wanted):
+    """The (pixels, bits) of each image of the named icon group, or None when there is none."""
+    resources = getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None)
+    for resource_type in resources.entries if resources else []:
+        if resource_type.id != pefile.RESOURCE_TYPE["RT_GROUP_ICON"]:
+            continue
+        for entry in resource_type.directory.entries:
+            if str(entry.name) != wanted:
+                continue
+            data = entry.directory.entries[0].data.struct
+            raw = pe.get_data(data.OffsetToData, data.Size)
+            count = struct.unpack_from("<H", raw, 4)[0]
+            images = []
+            for i in range(count):
+                width, _, _, _, _, bits, _, _ = struct.unpack_from("<BBBBHHIH", raw, 6 + 14 * i)
+                images.append((width or 256, bits))
+            return images
+    return None
+
+
 def check(path, version):
     problems = []
     pe = pefile.PE(path)
@@ -67,6 +93,9 @@ def check(path, version):
         text = manifest(pe) or ""
         if not re.search(r'requestedExecutionLevel\s+level="requireAdministrator"', text):
             problems.append(f"{name}: its manifest does not ask for administrator rights")
+        images = icon_group(pe, "MAINICON")
+        if images != ICON_IMAGES:
+            problems.append(f"{name}: icon group MAINICON holds {images}, not {ICON_IMAGES}")
     if not problems:
         print(f"{name}: version {fixed_version}, {strings['ProductName']}, system DLLs only")
     return problems
