@@ -12,7 +12,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
+  # Several set-up scripts may run at once (parallel builds): each waits for the others' lock.
+  lock=(-o DPkg::Lock::Timeout=900)
+  $sudo apt-get "${lock[@]}" update -qq
   # shellcheck disable=SC2086  # the options are words on purpose
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq ${QD_APT_OPTIONS:-} "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock[@]}" install -y -qq ${QD_APT_OPTIONS:-} "${missing[@]}" >/dev/null
 fi

@@ -5,11 +5,17 @@
 # cache already holds a complete build of the same source, flags and compiler.
 #   QD_QT_CACHE=DIR   where cached builds live (default ${XDG_CACHE_HOME:-~/.cache}/quorvale-decrypt)
 #   QD_JOBS=N         parallel compile jobs (default 2)
+#   --configure-only  set up, fetch the source and configure it, then stop (nothing is compiled
+#                     or cached); what the clean-root check of .ci/run runs
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
+configure_only=false
+[ "${1:-}" != --configure-only ] || configure_only=true
 
-"$root/tools/install_packages.sh" dpkg-dev xz-utils cmake ninja-build qt6-base-dev qt6-base-dev-tools \
-  g++-mingw-w64-x86-64-posix
+# The toolchain file Qt is configured with names the cross compilers and Wine, so all of
+# tools/windows/setup.sh is needed here, not only the compilers.
+"$root/tools/windows/setup.sh"
+"$root/tools/install_packages.sh" dpkg-dev xz-utils qt6-base-dev qt6-base-dev-tools
 
 # Debian's source packages come from the same archive as its binary ones.
 sources=/etc/apt/sources.list.d/quorvale-deb-src.sources
@@ -45,12 +51,13 @@ key="$(printf '%s\n' "$version" "$compiler" "${flags[@]}" "$patch_expression" | 
 cache="${QD_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvale-decrypt}"
 prefix="$cache/qt-$version-mingw64-$key"
 
-if [ -f "$prefix/.complete" ]; then
+if [ -f "$prefix/.complete" ] && ! $configure_only; then
   echo "$prefix"
   exit 0
 fi
 
 work="$cache/work-$key"
+$configure_only && work="$(mktemp -d)"
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
 (
@@ -65,7 +72,12 @@ cmake -G Ninja -S "$work/source" -B "$work/build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DCMAKE_INSTALL_PREFIX="$prefix" \
-  "${flags[@]}" >"$work/configure.log"
+  "${flags[@]}" >"$work/configure.log" || { tail -n 40 "$work/configure.log" >&2; exit 1; }
+if $configure_only; then
+  rm -rf "$work"
+  echo "Qt for Windows: configured"
+  exit 0
+fi
 cmake --build "$work/build" -j "${QD_JOBS:-2}"
 cmake --install "$work/build" >/dev/null
 cp -r "$work/source/LICENSES" "$prefix/LICENSES"
