@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+[ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
 cmake --build build --target quorvale-decrypt >/dev/null
 python3 tools/make_demo.py out/demo
 

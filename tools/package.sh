@@ -17,6 +17,7 @@ gui="${QD_BUILD_GUI:-ON}"
 build_dir="build-release"
 [ "$gui" != OFF ] || build_dir+="-nogui"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQD_SANITIZE= -DQD_BUILD_GUI="$gui" >/dev/null
+[ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
 cmake --build "$build_dir" -j "${QD_JOBS:-$(nproc)}"
 rm -rf "$build_dir/packages"
 (cd "$build_dir" && cpack -G DEB -B "$root/$build_dir/packages" >/dev/null)

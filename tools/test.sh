@@ -8,6 +8,7 @@
 #   QD_BUILD_TYPE=Release              another CMake build type (its own build folder)
 #   QD_BUILD_GUI=OFF                   without the window, so nothing but ui/ may use Qt
 #   QD_JOBS=N                          parallel compile jobs (default: the number of cores)
+#   QD_CONFIGURE_ONLY=1                set up and configure, then stop (as every build script does)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,7 @@ if [ -z "$build_type" ]; then
 fi
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DQD_SANITIZE="$sanitize" \
   -DQD_BUILD_GUI="$gui" >/dev/null
+[ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
 target_args=()
 [ -z "${QD_BUILD_TARGET:-}" ] || target_args=(--target ${QD_BUILD_TARGET})
 cmake --build "$build_dir" -j "${QD_JOBS:-$(nproc)}" "${target_args[@]}"

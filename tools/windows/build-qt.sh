@@ -2,15 +2,17 @@
 # Builds Qt Core, Gui and Widgets for 64-bit Windows, statically, from the source of Debian's
 # qt6-base package, with the host tools of Debian's Qt (QT_HOST_PATH=/usr), into a cache folder
 # outside the checkout. Prints that folder on its last line. Does nothing but print it when the
-# cache already holds a complete build of the same source, flags and compiler.
+# cache already holds a complete build of the same source, flags and compiler; a build that was
+# cut short (a session or CI run ended) goes on where it stopped.
 #   QD_QT_CACHE=DIR   where cached builds live (default ${XDG_CACHE_HOME:-~/.cache}/quorvale-decrypt)
 #   QD_JOBS=N         parallel compile jobs (default 2)
 #   --configure-only  set up, fetch the source and configure it, then stop (nothing is compiled
-#                     or cached); what the clean-root check of .ci/run runs
+#                     or cached); also with QD_CONFIGURE_ONLY=1, as the clean-root check of
+#                     .ci/run runs every build script
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 configure_only=false
-[ "${1:-}" != --configure-only ] || configure_only=true
+[ "${1:-}" != --configure-only ] && [ -z "${QD_CONFIGURE_ONLY:-}" ] || configure_only=true
 
 # The toolchain file Qt is configured with names the cross compilers and Wine, so all of
 # tools/windows/setup.sh is needed here, not only the compilers.
@@ -58,25 +60,31 @@ fi
 
 work="$cache/work-$key"
 $configure_only && work="$(mktemp -d)"
-rm -rf "$work" "$prefix"
-mkdir -p "$work"
-(
-  cd "$work"
-  # The source matching the installed host tools, Debian's patches applied.
-  apt-get source --download-only "qt6-base=$version" >/dev/null 2>&1
-  dpkg-source -x --no-check qt6-base_*.dsc source >/dev/null
-  rm -f qt6-base_*
-  sed -i "$patch_expression" "source/$patch_file"
-)
-cmake -G Ninja -S "$work/source" -B "$work/build" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DCMAKE_INSTALL_PREFIX="$prefix" \
-  "${flags[@]}" >"$work/configure.log" || { tail -n 40 "$work/configure.log" >&2; exit 1; }
-if $configure_only; then
+rm -rf "$prefix"
+if [ -f "$work/configured" ]; then
+  echo "Qt for Windows: going on with the build in $work" >&2
+else
   rm -rf "$work"
-  echo "Qt for Windows: configured"
-  exit 0
+  mkdir -p "$work"
+  (
+    cd "$work"
+    # The source matching the installed host tools, Debian's patches applied.
+    apt-get source --download-only "qt6-base=$version" >/dev/null 2>&1
+    dpkg-source -x --no-check qt6-base_*.dsc source >/dev/null
+    rm -f qt6-base_*
+    sed -i "$patch_expression" "source/$patch_file"
+  )
+  cmake -G Ninja -S "$work/source" -B "$work/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_QMAKE_TARGET_MKSPEC=win32-g++ -DCMAKE_INSTALL_PREFIX="$prefix" \
+    "${flags[@]}" >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log" >&2; exit 1; }
+  if $configure_only; then
+    rm -rf "$work"
+    echo "Qt for Windows: configured"
+    exit 0
+  fi
+  touch "$work/configured"
 fi
 cmake --build "$work/build" -j "${QD_JOBS:-2}"
 cmake --install "$work/build" >/dev/null

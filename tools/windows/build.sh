@@ -10,9 +10,12 @@ cd "$(dirname "$0")/../.."
 tools/setup.sh            # the signature samples' generators run on the host
 tools/windows/setup.sh
 settings=(-DQD_BUILD_GUI=OFF)
-if [ "${QD_WINDOWS_GUI:-ON}" != "OFF" ]; then
+# Configuring only, no Qt is built, so there is no window to configure: Qt's own configure step
+# (tools/windows/build-qt.sh --configure-only) is that check.
+if [ "${QD_WINDOWS_GUI:-ON}" != "OFF" ] && [ -z "${QD_CONFIGURE_ONLY:-}" ]; then
   qt_prefix="$(tools/windows/build-qt.sh | tail -n 1)"
   settings=(-DQD_BUILD_GUI=ON -DQD_QT_PREFIX="$qt_prefix")
 fi
 cmake --preset windows "${settings[@]}" >/dev/null
+[ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
 cmake --build build-windows -j "${QD_JOBS:-2}"

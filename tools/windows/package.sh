@@ -10,8 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$(pwd)"
 
-tools/windows/build.sh    # both programs (Qt for Windows built once, cached) and the tests
 tools/install_packages.sh python3-pefile unzip
+tools/windows/build.sh    # both programs (Qt for Windows built once, cached) and the tests
+[ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
 rm -rf build-windows/packages
 (cd build-windows && cpack -G ZIP -B "$root/build-windows/packages" >/dev/null)
 zip_file="$(ls build-windows/packages/*.zip)"

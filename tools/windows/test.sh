@@ -8,5 +8,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 tools/windows/build.sh
+[ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
 # Wine's settings come with the emulator of cmake/toolchain-mingw64.cmake (the build folder's prefix).
 ctest --test-dir build-windows --output-on-failure -j2

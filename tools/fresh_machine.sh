@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Runs commands of this checkout in a fresh, minimal Debian 12 root, as a new machine would: the
+# root is made with mmdebstrap (essential packages and apt, nothing else), entered with its own
+# mount and process namespaces (/proc, /sys, /dev and a /tmp of its own) and chroot, the checkout's
+# files copied into /src, and removed afterwards. What a set-up script forgets to install fails here.
+#   tools/fresh_machine.sh             the README's quick start: tools/demo.sh in one fresh root,
+#                                      then tools/test.sh in another
+#   tools/fresh_machine.sh --ci-setup  every set-up step and configure step of .ci/run, nothing
+#                                      compiled (QD_CONFIGURE_ONLY=1 .ci/run): CI's first leg
+#   tools/fresh_machine.sh --windows   tools/windows/test.sh (Qt for Windows built, 30 min or more)
+#   tools/fresh_machine.sh -- CMD...   any command, run in /src
+# Needs root (mmdebstrap, unshare, chroot); installs mmdebstrap when it is missing. Downloaded
+# packages are kept in QD_FRESH_APT_CACHE (default ~/.cache/quorvale-decrypt/fresh-root-apt), so a
+# second root does not fetch them again; nothing else is shared with this machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+checkout="$(pwd)"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "tools/fresh_machine.sh: needs root (mmdebstrap, unshare, chroot)" >&2
+  exit 2
+fi
+tools/install_packages.sh mmdebstrap
+
+apt_cache="${QD_FRESH_APT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvale-decrypt/fresh-root-apt}"
+mkdir -p "$apt_cache/partial"
+mirrors=(
+  "deb http://deb.debian.org/debian bookworm main"
+  "deb http://deb.debian.org/debian bookworm-updates main"
+  "deb http://deb.debian.org/debian-security bookworm-security main"
+)
+
+# The namespace's mounts end with it, so nothing of the host is below a root when it goes.
+roots=()
+remove_roots() {
+  local root
+  for root in "${roots[@]}"; do rm -rf --one-file-system "$root"; done
+}
+trap remove_roots EXIT
+
+# Runs "$@" (a shell command line) in /src of a new root.
+in_fresh_root() {
+  local root
+  root="$(mktemp -d "${TMPDIR:-/var/tmp}/qd-fresh-root.XXXXXX")"
+  roots+=("$root")
+  local start=$SECONDS
+  # dpkg without a sync after every file: the root is thrown away, and installing is most of its time.
+  mmdebstrap --quiet --variant=apt --dpkgopt=force-unsafe-io bookworm "$root" "${mirrors[@]}"
+  echo "fresh root made in $((SECONDS - start)) s"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  mkdir -p "$root/src"
+  # The checkout as it stands (uncommitted changes included), without build folders or caches.
+  git ls-files -z --cached --others --exclude-standard | tar -C "$checkout" --null -T - -cf - \
+    --ignore-failed-read 2>/dev/null | tar -C "$root/src" -xf -
+  git -C "$checkout" rev-parse HEAD >"$root/src/.fresh-root-commit" 2>/dev/null || true
+  unshare --mount --pid --fork --propagation private /bin/bash -c '
+    set -euo pipefail
+    root="$1"; apt_cache="$2"; shift 2
+    mount -t proc proc "$root/proc"
+    mount -t sysfs sys "$root/sys"
+    mount --rbind /dev "$root/dev"
+    mount -t tmpfs tmp "$root/tmp"
+    mount --bind "$apt_cache" "$root/var/cache/apt/archives"
+    exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+      LANG=C.UTF-8 TERM=dumb CI="${CI:-}" ${QD_JOBS:+QD_JOBS=$QD_JOBS} /bin/bash -c "cd /src && $*"
+  ' fresh-root "$root" "$apt_cache" "$@"
+}
+
+case "${1:-}" in
+  "")
+    in_fresh_root tools/demo.sh
+    in_fresh_root tools/test.sh
+    ;;
+  --ci-setup) in_fresh_root QD_CONFIGURE_ONLY=1 bash .ci/run ;;
+  --windows) in_fresh_root tools/windows/test.sh ;;
+  --)
+    shift
+    in_fresh_root "$*"
+    ;;
+  *)
+    sed -n '2,14p' "$0" >&2
+    exit 2
+    ;;
+esac
+echo "fresh root: passed"
