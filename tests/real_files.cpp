@@ -13,9 +13,18 @@ namespace testing_support {
 
 namespace {
 
-// Where the packages put them: icons and sounds, documentation, Java archives and Python
-// packages' templates.
-constexpr const char* kRoots[] = {"/usr/share", "/usr/lib/python3/dist-packages"};
+// Where the packages put them (icons and sounds, documentation, Java archives, Python packages'
+// templates): folders separated by ':', set by the build; none where the packages are not.
+std::vector<std::string> Roots() {
+  std::vector<std::string> roots;
+  std::string_view list = QD_REAL_FILE_ROOTS;
+  while (!list.empty()) {
+    const std::size_t colon = std::min(list.find(':'), list.size());
+    if (colon > 0) roots.emplace_back(list.substr(0, colon));
+    list.remove_prefix(std::min(colon + 1, list.size()));
+  }
+  return roots;
+}
 
 std::string Lower(std::string text) {
   for (char& c : text)
@@ -31,7 +40,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 const std::vector<std::filesystem::path>& AllFiles() {
   static const std::vector<std::filesystem::path> files = [] {
     std::vector<std::filesystem::path> found;
-    for (const char* root : kRoots) {
+    for (const std::string& root : Roots()) {
       std::error_code error;
       std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied, error);
       for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {

@@ -156,6 +156,7 @@ TEST(RestoredCheck, BmpSizeFieldNeitherRefusesNorConfirms) {
 
 // Damage that a right key cannot explain, at places a check reads: each is a mismatch.
 TEST(RestoredCheck, DamagedStructureIsAMismatchWithItsReason) {
+  if (RealFiles("png").empty()) GTEST_SKIP() << "none of Debian's files are on this system";
   const Key key = SeededKey(6);
   struct TCase {
     const char* extension;
@@ -256,6 +257,8 @@ TEST(RestoredCheckSamples, RightKeyFitsOneBitOffKeyNeverVerifies) {
     const std::vector<std::uint8_t> bytes = Bytes(sample.content);
     const TRestoredCheck right = Check(sample.name, bytes, key, key);
     EXPECT_NE(right.verdict, TRestoredVerdict::Mismatch) << sample.name << ": " << right.reason;
+    std::cout << "  " << sample.name << ": " << RestoredVerdictText(right.verdict) << " ("
+              << KeyBytesText(right.key_bytes_tested) << ")\n";
     for (const Key& off : OneBitOff(key))
       EXPECT_NE(Check(sample.name, bytes, key, off).verdict, TRestoredVerdict::Verified) << sample.name;
   }
