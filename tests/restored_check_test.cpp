@@ -249,6 +249,30 @@ TEST(RestoredCheckCorpus, NoOneBitOffKeyVerifiesARealFile) {
   if (verified_with_right_key == 0) GTEST_SKIP() << "none of Debian's files are on this system";
 }
 
+// A key wrong in one whole byte (any value, drawn with a seed) verifies no real file either:
+// no fact may hold because a wrong byte happens to meet two copies of a field alike.
+TEST(RestoredCheckCorpus, NoKeyWrongInOneByteVerifiesARealFile) {
+  const Key key = SeededKey(10);
+  std::mt19937 random(11);
+  int verified_with_right_key = 0;
+  for (const std::string_view extension : RealFileExtensions()) {
+    const std::string name = "restored." + std::string(extension);
+    for (const auto& path : RealFiles(extension, 4)) {
+      const std::vector<std::uint8_t> bytes = ReadRealFile(path, extension);
+      if (Check(name, bytes, key, key).verdict != TRestoredVerdict::Verified) continue;
+      ++verified_with_right_key;
+      for (std::size_t p = 0; p < 8; ++p) {
+        for (int draw = 0; draw < 12; ++draw) {
+          Key wrong = key;
+          wrong[p] = static_cast<std::uint8_t>(wrong[p] ^ (1 + random() % 255));
+          EXPECT_NE(Check(name, bytes, key, wrong).verdict, TRestoredVerdict::Verified) << path << " key byte " << p;
+        }
+      }
+    }
+  }
+  if (verified_with_right_key == 0) GTEST_SKIP() << "none of Debian's files are on this system";
+}
+
 // The files this machine's tools write for every type (SQLite, 7z, compound files, TIFF, ...):
 // the right key never mismatches, a one-bit-off key never verifies.
 TEST(RestoredCheckSamples, RightKeyFitsOneBitOffKeyNeverVerifies) {

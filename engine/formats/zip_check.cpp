@@ -102,12 +102,17 @@ void CheckDirectory(const TKept& kept, const TDirectory& directory, TFacts& fact
     const std::uint64_t local = *kept.Le32(at + 42);
     const auto name = kept.Bytes(at + 46, name_length);
     // The local header it names, when kept, repeats the name (and the CRC-32 unless deferred).
-    if (name && kept.Bytes(local, 30) && kept.Equals(local, kLocal) && kept.Le16(local + 26) == name_length) {
+    // Two copies that lie at the same offset mod 8 meet the same key bytes and stay equal under
+    // any key: only copies the key meets differently test it.
+    const bool aligned = (at + 46) % 8 == (local + 30) % 8;
+    if (name && !aligned && kept.Bytes(local, 30) && kept.Equals(local, kLocal) && kept.Le16(local + 26) == name_length) {
       const auto local_name = kept.Bytes(local + 30, name_length);
       if (local_name && std::equal(name->begin(), name->end(), local_name->begin(), local_name->end())) {
         facts.Fixed(at + 46, name_length);
         facts.Fixed(at + 42, 4);
-        if ((*kept.Le16(local + 6) & 0x08) == 0 && kept.Le32(local + 14) == kept.Le32(at + 16)) facts.Fixed(at + 16, 4);
+        if ((*kept.Le16(local + 6) & 0x08) == 0 && (at + 16) % 8 != (local + 14) % 8 &&
+            kept.Le32(local + 14) == kept.Le32(at + 16))
+          facts.Fixed(at + 16, 4);
       }
     }
     at = next;
