@@ -33,10 +33,13 @@ TFormatResult CheckGif(const TKept& kept) {
   if ((screen_flags & 0x80) != 0) at += 3ULL << ((screen_flags & 0x07) + 1);
   TFacts walked;
   bool counted = false;
+  // A walk that leaves the head of a longer file may still be sound; one that runs past the
+  // end of a file kept whole is not.
+  const bool partial = kept.HeadLength() < kept.Size();
   for (unsigned block = 0; block < 1U << 16; ++block) {
     const auto introducer = kept.U8(at);
     if (!introducer || at >= kept.HeadLength()) {
-      counted = at >= kept.HeadLength();  // the head ended inside well-formed blocks
+      counted = partial;  // the head ended inside well-formed blocks
       break;
     }
     if (*introducer == 0x3B) {
@@ -58,7 +61,7 @@ TFormatResult CheckGif(const TKept& kept) {
       break;
     }
     if (!next) {
-      counted = true;  // the sub-blocks ran past the head
+      counted = partial;  // the sub-blocks ran past the head
       break;
     }
     walked.Fixed(at, 1);

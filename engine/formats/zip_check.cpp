@@ -66,7 +66,7 @@ std::optional<TDirectory> FindEnd(const TKept& kept, TFacts& facts) {
   if (size < kEndLength) return std::nullopt;
   const std::uint64_t lowest = size - kEndLength > 0xFFFF ? size - kEndLength - 0xFFFF : 0;
   for (std::uint64_t at = size - kEndLength + 1; at-- > lowest;) {
-    if (!kept.Equals(at, kEnd)) continue;
+    if (!kept.Bytes(at, kEndLength) || !kept.Equals(at, kEnd)) continue;
     const auto comment = kept.Le16(at + 20);
     if (!comment || *comment != size - at - kEndLength) continue;
     facts.Fixed(at, 4);
