@@ -2,7 +2,9 @@
 // the file, the tally of hard facts per key byte, and zlib's CRC-32 and inflate.
 //
 // A format check reads only through TKept, which answers for a range only when every byte of it
-// was kept, so no offset or length taken from the data can reach past what is there.
+// was kept, so no offset or length taken from the data can reach past what is there. A check is
+// only handed ends kept in full (the first and last min(size, 64 KiB) bytes), so it may read the
+// fixed header that its smallest size covers without asking byte by byte.
 #pragma once
 
 #include <array>
@@ -65,7 +67,6 @@ struct TFormatResult {
   TFit fit = TFit::Fits;
   std::string reason;  // Contradicts: what does not hold
   TFacts facts;
-  std::string type;    // set by the dispatcher
 };
 
 TFormatResult Contradiction(std::string reason);
@@ -99,8 +100,8 @@ TFormatResult CheckSqlite(const TKept& kept);
 TFormatResult CheckCompoundFile(const TKept& kept);
 TFormatResult CheckSevenZip(const TKept& kept);
 TFormatResult CheckOgg(const TKept& kept);
-// Types checked by their leading signature alone (engine/formats/signature_check.cpp); nullptr
-// for a type name without one.
+// Types checked by their leading signature alone (engine/formats/signature_check.cpp), by the
+// type's name ("TIFF", "WAV", ...); a name it does not know fits with no facts.
 TFormatResult CheckSignature(const TKept& kept, std::string_view type);
 
 }  // namespace restored_check
