@@ -8,5 +8,10 @@ packages=(cmake ninja-build g++ python3 libgtest-dev libgmock-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev
           libx11-dev xvfb xauth xdotool x11-utils
           file sqlite3 imagemagick ffmpeg p7zip-full libgsf-bin msitools qpdf)
+packages+=(zlib1g-dev clang)  # CRC-32 and inflate for the checks; libFuzzer for tools/fuzz.sh
+# Real files no one here wrote, for the tests of the checks (tests/real_files.cpp): icons, manuals,
+# Java archives, a Word template, sounds, the BMPs of the Free Pascal documentation, images of Tk.
+packages+=(adwaita-icon-theme maven python3-docx sound-theme-freedesktop fp-compiler tk8.6 bzip2-doc
+          libtasn1-doc shared-mime-info)
 packages+=(fonts-wine)  # a free Tahoma with the metrics the window is laid out in (ui/window_font.h)
 "$(dirname "$0")/install_packages.sh" "${packages[@]}"

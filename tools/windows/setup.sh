@@ -3,5 +3,5 @@
 # tools/setup.sh installs. Does nothing when all is there.
 set -euo pipefail
 
-packages=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix googletest wine wine64)
+packages=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix googletest wine wine64 libz-mingw-w64-dev)
 QD_APT_OPTIONS=--no-install-recommends "$(dirname "$0")/../install_packages.sh" "${packages[@]}"

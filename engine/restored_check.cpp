@@ -1,0 +1,165 @@
+#include "engine/restored_check.h"
+
+#include <algorithm>
+
+#include "engine/formats/format_check.h"
+
+namespace {
+
+using restored_check::TFit;
+using restored_check::TFormatResult;
+using restored_check::TKept;
+
+enum class TFamily { Png, Zip, Pdf, Gzip, Jpeg, Gif, Bmp, Sqlite, CompoundFile, SevenZip, Ogg, Signature, Text };
+
+struct TExtensionCheck {
+  std::string_view extension, type;
+  TFamily family;
+};
+
+constexpr TExtensionCheck kChecks[] = {
+    {"png", "PNG", TFamily::Png},
+    {"jpg", "JPEG", TFamily::Jpeg}, {"jpeg", "JPEG", TFamily::Jpeg}, {"jpe", "JPEG", TFamily::Jpeg},
+    {"jfif", "JPEG", TFamily::Jpeg},
+    {"gif", "GIF", TFamily::Gif},
+    {"bmp", "BMP", TFamily::Bmp},
+    {"tif", "TIFF", TFamily::Signature}, {"tiff", "TIFF", TFamily::Signature},
+    {"webp", "WebP", TFamily::Signature},
+    {"mp4", "ISO media", TFamily::Signature}, {"m4a", "ISO media", TFamily::Signature},
+    {"m4v", "ISO media", TFamily::Signature}, {"m4b", "ISO media", TFamily::Signature},
+    {"heic", "ISO media", TFamily::Signature}, {"heif", "ISO media", TFamily::Signature},
+    {"avif", "ISO media", TFamily::Signature}, {"3gp", "ISO media", TFamily::Signature},
+    {"3g2", "ISO media", TFamily::Signature},
+    {"mov", "QuickTime", TFamily::Signature}, {"qt", "QuickTime", TFamily::Signature},
+    {"mp3", "MP3", TFamily::Signature},
+    {"wav", "WAV", TFamily::Signature},
+    {"avi", "AVI", TFamily::Signature},
+    {"flac", "FLAC", TFamily::Signature},
+    {"ogg", "Ogg", TFamily::Ogg}, {"oga", "Ogg", TFamily::Ogg}, {"ogv", "Ogg", TFamily::Ogg},
+    {"opus", "Ogg", TFamily::Ogg},
+    {"pdf", "PDF", TFamily::Pdf},
+    {"zip", "ZIP", TFamily::Zip}, {"jar", "ZIP", TFamily::Zip}, {"apk", "ZIP", TFamily::Zip},
+    {"docx", "ZIP", TFamily::Zip}, {"xlsx", "ZIP", TFamily::Zip}, {"pptx", "ZIP", TFamily::Zip},
+    {"docm", "ZIP", TFamily::Zip}, {"xlsm", "ZIP", TFamily::Zip}, {"pptm", "ZIP", TFamily::Zip},
+    {"odt", "ZIP", TFamily::Zip}, {"ods", "ZIP", TFamily::Zip}, {"odp", "ZIP", TFamily::Zip},
+    {"odg", "ZIP", TFamily::Zip}, {"ott", "ZIP", TFamily::Zip}, {"ots", "ZIP", TFamily::Zip},
+    {"otp", "ZIP", TFamily::Zip}, {"epub", "ZIP", TFamily::Zip},
+    {"doc", "Compound file", TFamily::CompoundFile}, {"xls", "Compound file", TFamily::CompoundFile},
+    {"ppt", "Compound file", TFamily::CompoundFile}, {"msg", "Compound file", TFamily::CompoundFile},
+    {"msi", "Compound file", TFamily::CompoundFile}, {"dot", "Compound file", TFamily::CompoundFile},
+    {"xlt", "Compound file", TFamily::CompoundFile}, {"pot", "Compound file", TFamily::CompoundFile},
+    {"rtf", "RTF", TFamily::Signature},
+    {"sqlite", "SQLite", TFamily::Sqlite}, {"sqlite3", "SQLite", TFamily::Sqlite}, {"db3", "SQLite", TFamily::Sqlite},
+    {"7z", "7z", TFamily::SevenZip},
+    {"rar", "RAR", TFamily::Signature},
+    {"gz", "gzip", TFamily::Gzip}, {"tgz", "gzip", TFamily::Gzip},
+    {"pst", "PST", TFamily::Signature},
+    {"psd", "PSD", TFamily::Signature}, {"psb", "PSB", TFamily::Signature},
+    {"xml", "XML", TFamily::Text}, {"svg", "XML", TFamily::Text},
+    {"txt", "Text", TFamily::Text}, {"csv", "Text", TFamily::Text}, {"tsv", "Text", TFamily::Text},
+};
+
+// The last extension of a name in lower-case ASCII; empty without a full stop after the last
+// separator ('/', '\\' or ':', the separators of either system).
+std::string LastExtensionOf(std::string_view name) {
+  const std::size_t separator = name.find_last_of("/\\:");
+  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return extension;
+}
+
+TFormatResult RunFamily(TFamily family, std::string_view type, const TKept& kept) {
+  switch (family) {
+    case TFamily::Png: return restored_check::CheckPng(kept);
+    case TFamily::Zip: return restored_check::CheckZip(kept);
+    case TFamily::Pdf: return restored_check::CheckPdf(kept);
+    case TFamily::Gzip: return restored_check::CheckGzip(kept);
+    case TFamily::Jpeg: return restored_check::CheckJpeg(kept);
+    case TFamily::Gif: return restored_check::CheckGif(kept);
+    case TFamily::Bmp: return restored_check::CheckBmp(kept);
+    case TFamily::Sqlite: return restored_check::CheckSqlite(kept);
+    case TFamily::CompoundFile: return restored_check::CheckCompoundFile(kept);
+    case TFamily::SevenZip: return restored_check::CheckSevenZip(kept);
+    case TFamily::Ogg: return restored_check::CheckOgg(kept);
+    case TFamily::Signature: return restored_check::CheckSignature(kept, type);
+    case TFamily::Text: break;
+  }
+  return TFormatResult{};  // text: nothing a text must hold
+}
+
+}  // namespace
+
+TRestoredCheck CheckRestored(std::string_view output_name, const TRestoredEnds& ends) {
+  TRestoredCheck check;
+  const std::string extension = LastExtensionOf(output_name);
+  const auto entry = std::find_if(std::begin(kChecks), std::end(kChecks),
+                                  [&](const TExtensionCheck& c) { return c.extension == extension; });
+  if (entry == std::end(kChecks)) return check;
+  check.type = std::string(entry->type);
+  // The checks read fixed headers without asking for each byte: both ends must be all that was
+  // asked for. Anything less was not kept as this unit's contract says and is not judged.
+  if (ends.head.size() < std::min<std::uint64_t>(ends.size, kCheckHeadLength) ||
+      ends.tail.size() < std::min<std::uint64_t>(ends.size, kCheckTailLength))
+    return check;
+  const TKept kept(ends);
+  const TFormatResult result = RunFamily(entry->family, entry->type, kept);
+  switch (result.fit) {
+    case TFit::TooShort:
+      check.verdict = TRestoredVerdict::TooShort;
+      return check;
+    case TFit::Contradicts:
+      check.verdict = TRestoredVerdict::Mismatch;
+      check.reason = result.reason;
+      return check;
+    case TFit::Fits:
+      break;
+  }
+  check.key_bytes_tested = result.facts.Tested();
+  if (check.key_bytes_tested == 0xFF) {
+    check.verdict = TRestoredVerdict::Verified;
+  } else if (check.key_bytes_tested != 0) {
+    check.verdict = TRestoredVerdict::PartlyChecked;
+  }
+  return check;
+}
+
+std::string_view RestoredVerdictText(TRestoredVerdict verdict) {
+  switch (verdict) {
+    case TRestoredVerdict::Verified: return "verified";
+    case TRestoredVerdict::PartlyChecked: return "partly checked";
+    case TRestoredVerdict::Mismatch: return "mismatch";
+    case TRestoredVerdict::Unchecked: return "unchecked";
+    case TRestoredVerdict::TooShort: return "unchecked (too short)";
+  }
+  return "unchecked";
+}
+
+std::string KeyBytesText(std::uint8_t key_bytes) {
+  std::string ranges;
+  int count = 0;
+  for (int p = 0; p < 8;) {
+    if ((key_bytes >> p & 1) == 0) {
+      ++p;
+      continue;
+    }
+    int last = p;
+    while (last + 1 < 8 && (key_bytes >> (last + 1) & 1) != 0) ++last;
+    if (!ranges.empty()) ranges += ", ";
+    ranges += std::to_string(p);
+    if (last > p) ranges += "-" + std::to_string(last);
+    count += last - p + 1;
+    p = last + 1;
+  }
+  if (count == 0) return "no key byte";
+  return (count == 1 ? "key byte " : "key bytes ") + ranges;
+}
+
+std::vector<TCheckedExtension> CheckedExtensions() {
+  std::vector<TCheckedExtension> all;
+  for (const TExtensionCheck& c : kChecks) all.push_back({c.extension, c.type});
+  return all;
+}

@@ -1,0 +1,61 @@
+// The check of a restored file: does what the key made of it hold the structure its type fixes,
+// and which of the 8 key bytes did that structure test?
+//
+// A decryption keeps the first kCheckHeadLength and the last kCheckTailLength bytes of its
+// output; the check reads nothing else. A key byte p (the bytes at offsets p, p + 8, ...) counts
+// as tested when the restored data holds at least two independent hard facts on it: two bytes the
+// type fixes at offsets the type or the file itself gives (signatures, records at the end, records
+// an offset points to), or one range proven by a checksum (CRC-32, Adler-32). One fact alone is
+// what a key search may have read the key from, so it proves nothing about that key. Size fields,
+// versions and reserved bits are never facts: writers get them wrong.
+//
+// Pure: bytes in, verdict out; no file access. Every offset and length read from the data is
+// bounded by the bytes that are kept.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::size_t kCheckHeadLength = 64 * 1024;
+inline constexpr std::size_t kCheckTailLength = 64 * 1024;
+
+// What a decryption kept of its output: the first kCheckHeadLength bytes, the last
+// kCheckTailLength bytes (they overlap or coincide for a short file), and the size. A head or
+// tail shorter than those lengths is fine as long as it is all the file has at that end.
+struct TRestoredEnds {
+  std::span<const std::uint8_t> head, tail;
+  std::uint64_t size = 0;
+};
+
+enum class TRestoredVerdict {
+  Verified,       // every key byte tested, nothing contradicts the type
+  PartlyChecked,  // some key bytes tested (key_bytes_tested), nothing contradicts the type
+  Mismatch,       // a hard fact of the type does not hold: a wrong key, or not a file of the type
+  Unchecked,      // no check for the extension, or a type without hard facts (text)
+  TooShort,       // shorter than the facts its type needs, so it cannot be told either way
+};
+
+struct TRestoredCheck {
+  TRestoredVerdict verdict = TRestoredVerdict::Unchecked;
+  std::string type;                     // "PNG", "ZIP", ...; empty for an extension without check
+  std::uint8_t key_bytes_tested = 0;    // bit p: key byte p (offset mod 8) tested by hard facts
+  std::string reason;                   // Mismatch: what contradicts the type, in plain words
+};
+
+TRestoredCheck CheckRestored(std::string_view output_name, const TRestoredEnds& ends);
+
+// "verified", "partly checked", "mismatch", "unchecked", "unchecked (too short)".
+std::string_view RestoredVerdictText(TRestoredVerdict verdict);
+
+// The key bytes of a mask in words: "key bytes 0-3, 6", "key byte 5", "no key byte".
+std::string KeyBytesText(std::uint8_t key_bytes);
+
+// Every extension with a check, and the type it is checked as.
+struct TCheckedExtension {
+  std::string_view extension, type;
+};
+std::vector<TCheckedExtension> CheckedExtensions();

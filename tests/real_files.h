@@ -1,0 +1,26 @@
+// Files that Debian packages installed by tools/setup.sh put on this machine, written by their
+// own upstream authors and tools: PDF manuals, icons, images, office templates, archives,
+// sounds. Read where the packages put them, found by extension.
+//
+// Debian keeps documentation compressed ("manual.pdf.gz" in /usr/share/doc): such a file counts
+// as a file of the inner type, and ReadRealFile hands back its inflated content.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+// At most `limit` files whose name ends in ".EXTENSION" (any case; or ".EXTENSION.gz" under
+// /usr/share/doc), spread evenly over all there are, in a fixed order.
+std::vector<std::filesystem::path> RealFiles(std::string_view extension, std::size_t limit = 60);
+
+// The content of a real file (inflated when Debian stored it compressed, see above).
+std::vector<std::uint8_t> ReadRealFile(const std::filesystem::path& path, std::string_view extension);
+
+// The extensions the corpus holds files of, with the package set-up that brings them.
+std::vector<std::string_view> RealFileExtensions();
+
+}  // namespace testing_support
