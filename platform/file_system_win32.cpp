@@ -658,4 +658,8 @@ bool IsOutOfHandles(const SystemError& error) {
   return error.code == ERROR_TOO_MANY_OPEN_FILES || error.code == ERROR_NO_SYSTEM_RESOURCES;
 }
 
+bool IsNameTaken(const SystemError& error) {
+  return error.code == ERROR_ALREADY_EXISTS || error.code == ERROR_FILE_EXISTS;
+}
+
 }  // namespace platform

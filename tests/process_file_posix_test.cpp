@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -146,12 +147,25 @@ class ProcessFileOnFullDisk : public ::testing::Test {
   bool mounted = false;
 };
 
+// The disk fills up while the output is written (another writer takes the rest).
 TEST_F(ProcessFileOnFullDisk, AFailedWriteLeavesNoOutputAndKeepsTheEncryptedFile) {
   RecordingLog log;
-  TDecrypterClass decrypter(log.Function(), kKey);
+  const std::string filler = dir / "filler";
+  TDecrypterClass decrypter(
+      [&](const std::string& line) {
+        log.lines.push_back(line);
+        if (line.rfind("Decrypted file: ", 0) != 0) return;
+        const std::string block(4096, 'f');
+        std::FILE* fill = std::fopen(filler.c_str(), "wb");
+        while (fill != nullptr && std::fwrite(block.data(), 1, block.size(), fill) == block.size() &&
+               std::fflush(fill) == 0) {
+        }
+        if (fill != nullptr) std::fclose(fill);
+      },
+      kKey);
   decrypter.GetPossibleOptions()[0]->SetEnabledStatus(false);
   const std::string input = dir / "big.bin.zonk";
-  const std::string encrypted = Xor(Bytes(150 * 1024));
+  const std::string encrypted = Xor(Bytes(60 * 1024));
   WriteFile(input, encrypted);
   WriteFile(dir / "big.bin", "previous output");
 
@@ -160,11 +174,56 @@ TEST_F(ProcessFileOnFullDisk, AFailedWriteLeavesNoOutputAndKeepsTheEncryptedFile
                               "File could not be processed properly. Skipping ...", ""}));
   EXPECT_EQ(ReadFile(input), encrypted);
   EXPECT_EQ(ReadFile(dir / "big.bin"), "previous output");
+  std::filesystem::remove(filler);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2u);
 }
 
+// An output the free space, less its reserve, cannot hold is never started: a planted file of
+// that size would otherwise fill the volume (as root, its reserved blocks too).
+TEST_F(ProcessFileOnFullDisk, AnOutputTheFreeSpaceCannotHoldIsNotStarted) {
+  RecordingLog log;
+  TDecrypterClass decrypter(log.Function(), kKey);
+  const std::string input = dir / "big.bin.zonk";
+  const std::string encrypted = Xor(Bytes(150 * 1024));
+  WriteFile(input, encrypted);
+  const TFileResult result = decrypter.ProcessFile(input);
+  EXPECT_EQ(result.outcome, TFileOutcome::OutputNotCreated);
+  EXPECT_EQ(result.refusal, TRefusal::NoSpace);
+  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""}));
+  EXPECT_EQ(ReadFile(input), encrypted);
+  EXPECT_FALSE(Exists(dir / "big.bin"));
+}
+
+// A file with holes was not written by this family, which writes every byte; decrypting one
+// would turn its holes into real blocks.
+TEST_F(ProcessFile, AFileWithHolesIsRefusedAndKeepsItsHoles) {
+  const std::string input = dir / "planted.iso.zonk";
+  {
+    std::FILE* file = std::fopen(input.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("head", file);
+    std::fclose(file);
+  }
+  ASSERT_EQ(::truncate(input.c_str(), 64 << 20), 0);
+  platform::FileStatus status;
+  auto opened = platform::OpenExclusiveForReading(input, &status);
+  ASSERT_TRUE(opened);
+  if (!opened->HasHoles()) GTEST_SKIP() << "this file system does not report holes";
+  opened.reset();
+  KeepEncryptedFiles(false);
+  const TFileResult result = decrypter.ProcessFile(input);
+  EXPECT_EQ(result.outcome, TFileOutcome::OutputNotCreated);
+  EXPECT_EQ(result.refusal, TRefusal::HasHoles);
+  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""}));
+  EXPECT_TRUE(Exists(input));
+  EXPECT_FALSE(Exists(dir / "planted.iso"));
+
+  // A file of the same size that is written through has none.
+  const std::string dense = Encrypt("dense.bin.zonk", Bytes(256 * 1024));
+  EXPECT_EQ(decrypter.ProcessFile(dense).outcome, TFileOutcome::DecryptedAndDeleted);
+}
 
 TEST_F(ProcessFile, WithoutReplacingOutputsALinkUnderTheOutputNameStays) {
   ExpectOutputKept([](const std::string& output) { ASSERT_EQ(::symlink("/nonexistent", output.c_str()), 0); });
