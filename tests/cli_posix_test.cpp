@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/cli_fixture.h"
@@ -158,6 +159,39 @@ TEST_F(Cli, OnATerminalAProgressLineShowsFilesAndSpeedAndMakesWayForTheLog) {
   // With the log on the same terminal, the progress line is wiped before each log line.
   EXPECT_NE(screen.find("\r\033[KEncrypted file: ", progress), std::string::npos) << screen;
   EXPECT_NE(screen.find("\nSummary: 2 decrypted"), std::string::npos) << screen;
+}
+
+// A planted file with holes would be decrypted into real blocks until the disk is full.
+TEST_F(Cli, AnEncryptedFileWithHolesIsSkippedWithItsReason) {
+  const std::string sparse = dir / "tree/planted.img.zonk";
+  WriteFile(sparse, "x");
+  ASSERT_EQ(::truncate(sparse.c_str(), 1 << 30), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(sparse.c_str(), &st), 0);
+  if (st.st_blocks * 512 >= st.st_size) GTEST_SKIP() << "this file system keeps no holes";
+  const Outcome run = RunCli({"--key", key, dir / "tree"});
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_NE(run.err.find("not decrypted: " + sparse + ": the file has holes"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Summary: 2 decrypted (0 verified, 2 unchecked), 0 mismatched, 1 failed"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(Exists(dir / "tree/planted.img"));
+}
+
+// `--log /dev/stdout >> file` and `--report /dev/stderr 2>> file`: written through the stream,
+// so the file keeps what it had.
+TEST_F(Cli, ALogOnAStandardStreamIsWrittenThroughItAndReplacesNothing) {
+  for (const std::string stream : {"1", "2"}) {
+    SCOPED_TRACE(stream);
+    const std::string behind = dir / ("stream" + stream + ".txt");
+    WriteFile(behind, "earlier lines\n");
+    const std::string option = stream == "1" ? "--log /dev/stdout" : "--report /dev/stderr";
+    const std::string command = std::string("'") + QD_CLI_PATH + "' --key " + key + " " + option + " '" +
+                                dir / "tree/sub" + "' " + stream + ">> '" + behind + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string content = ReadFile(behind);
+    EXPECT_EQ(content.rfind("earlier lines\n", 0), 0u) << content;
+    EXPECT_NE(content.find(stream == "1" ? "Finished!" : "\"outcome\""), std::string::npos) << content;
+  }
 }
 
 }  // namespace testing_support
