@@ -565,7 +565,7 @@ Expected<WriteTarget> ResolveWriteTarget(const Path& path) {
     if (part == ".") continue;
     const bool last = rest.empty() && !names_folder;
     struct stat st {};
-    const bool found = part == ".." || ::fstatat(Fd(folder->Native()), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool found = ::fstatat(Fd(folder->Native()), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!found && errno != ENOENT) return LastSystemError();
     if (!found) {
       if (!last) return SystemError{ENOENT};
@@ -575,7 +575,7 @@ Expected<WriteTarget> ResolveWriteTarget(const Path& path) {
       target.name = part;
       return target;
     }
-    if (part != ".." && S_ISLNK(st.st_mode)) {
+    if (S_ISLNK(st.st_mode)) {
       if (++links > kMaxLinks) return SystemError{ELOOP};
       if (!MayFollowLinkOf(st.st_uid)) {
         target.foreign_link = Joined(shown, part);

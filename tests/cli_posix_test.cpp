@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,6 +193,24 @@ TEST_F(Cli, ALogOnAStandardStreamIsWrittenThroughItAndReplacesNothing) {
     EXPECT_EQ(content.rfind("earlier lines\n", 0), 0u) << content;
     EXPECT_NE(content.find(stream == "1" ? "Finished!" : "\"outcome\""), std::string::npos) << content;
   }
+}
+
+// Another user's link planted under the report's name, or a disk named as the log: usage errors,
+// and the file behind the link keeps its content.
+TEST_F(Cli, ARecordThroughAnotherUsersLinkOrOntoADiskIsAUsageError) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a link to another user and make a device node";
+  WriteFile(dir / "root-only", "root's file");
+  ASSERT_EQ(::symlink((dir / "root-only").c_str(), (dir / "restore-report.jsonl").c_str()), 0);
+  ASSERT_EQ(::lchown((dir / "restore-report.jsonl").c_str(), 1002, 1002), 0);
+  ASSERT_EQ(::mknod((dir / "disk").c_str(), S_IFBLK | 0600, makedev(7, 251)), 0);
+  const Outcome report = RunCli({"--key", key, "--report", dir / "restore-report.jsonl", dir / "tree"});
+  EXPECT_EQ(report.exit_code, 2) << report.err;
+  EXPECT_NE(report.err.find("link that belongs to another user"), std::string::npos) << report.err;
+  const Outcome log = RunCli({"--key", key, "--log", dir / "disk", dir / "tree"});
+  EXPECT_EQ(log.exit_code, 2) << log.err;
+  EXPECT_NE(log.err.find("block device"), std::string::npos) << log.err;
+  EXPECT_EQ(ReadFile(dir / "root-only"), "root's file");
+  EXPECT_FALSE(Exists(dir / "tree/a.txt"));
 }
 
 }  // namespace testing_support

@@ -63,6 +63,8 @@ TEST(LogFile, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
   };
   const Case cases[] = {
       {dir / "new.txt", true, TLogFileWriter::TRefusal::None},
+      {dir / "folder/../via-parent.txt", true, TLogFileWriter::TRefusal::None},
+      {dir / "folder/..", false, TLogFileWriter::TRefusal::CannotCreate},
       {dir / "link.txt", true, TLogFileWriter::TRefusal::None},
       {dir / "dangling.txt", true, TLogFileWriter::TRefusal::None},
       {"/dev/null", true, TLogFileWriter::TRefusal::None},
@@ -86,6 +88,7 @@ TEST(LogFile, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
   EXPECT_EQ(ReadFile(dir / "real.txt"), "Finished!\r\n");
   EXPECT_EQ(ReadFile(dir / "missing-target.txt"), "Finished!\r\n");
   EXPECT_EQ(ReadFile(dir / "new.txt"), "Finished!\r\n");
+  EXPECT_EQ(ReadFile(dir / "via-parent.txt"), "Finished!\r\n");
   EXPECT_EQ(ReadFile(dir / "read-only.txt"), "kept");
   struct stat st {};
   ASSERT_EQ(::stat("/dev/null", &st), 0);
