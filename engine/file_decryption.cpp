@@ -1,10 +1,9 @@
 // Decryption of one file: streamed through one buffer into a replacement file that takes the
 // output name only once every byte is written and the output has been checked.
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
