@@ -36,8 +36,8 @@ TDecrypterClass::TDecrypterClass(TLogFunction log_function, const std::vector<st
   DetermineDecryptionKey(arguments, notice);
 }
 
-TDecrypterClass::TDecrypterClass(TLogFunction log_function, const TDecryptionKey& key)
-    : logFunction(std::move(log_function)), DecryptionKey(key) {
+TDecrypterClass::TDecrypterClass(TLogFunction log_function, const TDecryptionKey& key, TKeyOrigin origin)
+    : logFunction(std::move(log_function)), DecryptionKey(key), origin_(origin) {
   CreateSettings();
 }
 
@@ -50,13 +50,16 @@ void TDecrypterClass::CreateSettings() {
 void TDecrypterClass::DetermineDecryptionKey(const std::vector<std::string>& arguments, TUserNotice& notice) {
   const std::string first = arguments.size() > 1 ? arguments[1] : std::string();
   const std::string second = arguments.size() > 2 ? arguments[2] : std::string();
-  // Exactly one file: an encrypted one may settle the key by its own leading bytes.
-  const auto key = arguments.size() == 2 ? DeriveKeyFromEncryptedFile(first) : DeriveKeyFromPair(first, second);
+  // Exactly one file: an encrypted one may settle the key by its own leading bytes, but proves
+  // it no better than a typed key would.
+  const bool alone = arguments.size() == 2;
+  const auto key = alone ? DeriveKeyFromEncryptedFile(first) : DeriveKeyFromPair(first, second);
   if (!key) {
-    notice.ShowNoKeyFound(std::string(texts::kNoKeyMessage));
-    notice.EndProcess(1);
+    has_key_ = false;
+    return;
   }
   DecryptionKey = *key;
+  origin_ = alone ? TKeyOrigin::EncryptedFileAlone : TKeyOrigin::Pair;
   const std::string key_text = KeyText(DecryptionKey);
   notice.ShowKeyFound(key_text, FillIn(texts::kKeyFoundMessage, "%s", key_text));
 }

@@ -6,9 +6,11 @@
 // tells the caller (counters, exit codes) how the file ended.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,28 @@ enum class TFileOutcome {
                      // nothing opened, nothing logged
 };
 
+// Why an encrypted file was refused before or instead of its output taking a name; shown by the
+// front ends (the results log keeps the lines it always had).
+enum class TRefusal {
+  None,
+  OutputIsEncryptedName,  // the output name is itself an encrypted file's name, and one exists
+  OutputOwnedByOther,     // an existing entry of the output name belongs to another owner
+  OutputNotReplaceable,   // a folder, read-only, unwritable, held, the input or a run's record
+  HasHoles,               // the file has holes: this family writes every byte it encrypts
+  NoSpace,                // the free space (less a reserve) cannot hold the output
+  MismatchKeptExisting,   // the output failed its check, so the existing file stays
+};
+
+// Where the key came from. Only a pair proves it; any other key deletes an encrypted file only
+// when that file's own output was verified.
+enum class TKeyOrigin { Pair, GivenKey, FoundKey, EncryptedFileAlone };
+
 struct TFileResult {
   TFileOutcome outcome = TFileOutcome::NotOpened;
+  TRefusal refusal = TRefusal::None;
+  // Deletion was asked for, but the key is not proven and this output was not verified (or a
+  // mismatch earlier in the run stopped every deletion): the encrypted file was kept.
+  bool kept_for_proof = false;
   std::uint64_t bytes = 0;  // bytes decrypted
   // For an output that was completed: how its leading bytes compare with what its type must
   // begin with (file_signatures.h), and the table's name for the type or variant that decided.
@@ -46,11 +68,12 @@ struct TFileResult {
 class TDecrypterClass {
  public:
   // Derives the key from the first two arguments after the program's own path (or, when there
-  // is exactly one, from that encrypted file alone: DeriveKeyFromEncryptedFile), shows it
-  // through `notice`, or shows the no-key message and ends the process with exit code 1.
+  // is exactly one, from that encrypted file alone: DeriveKeyFromEncryptedFile) and shows it
+  // through `notice`. Without a key it shows nothing and HasKey() is false: the front end shows
+  // the no-key message and chooses how the program ends.
   TDecrypterClass(TLogFunction log_function, const std::vector<std::string>& arguments, TUserNotice& notice);
-  // A decrypter with a key that is already known.
-  TDecrypterClass(TLogFunction log_function, const TDecryptionKey& key);
+  // A decrypter with a key that is already known, and where it came from.
+  TDecrypterClass(TLogFunction log_function, const TDecryptionKey& key, TKeyOrigin origin = TKeyOrigin::Pair);
   TDecrypterClass(const TDecrypterClass&) = delete;
   TDecrypterClass& operator=(const TDecrypterClass&) = delete;
 
@@ -60,16 +83,26 @@ class TDecrypterClass {
   // The decrypter's own settings (not copies); element 0 is "Keep encrypted files".
   const TDecrypterSettings& GetPossibleOptions() const { return availableSettings; }
   const TDecryptionKey& GetDecryptionKey() const { return DecryptionKey; }
+  bool HasKey() const { return has_key_; }
+  TKeyOrigin KeyOrigin() const { return origin_; }
+  bool KeyIsProven() const { return origin_ == TKeyOrigin::Pair; }
+  // A run with an unproven key met a mismatch: from then on no encrypted file is deleted.
+  bool DeletionStopped() const { return deletion_stopped_.load(); }
 
   // Whether the name's extension (after its last full stop, with no separator after it) is one
   // the family gives, ignoring the case of ASCII letters. Looks at the name only.
   static bool FileMatchesCriteria(const std::string& Filename);
 
   // Decrypts `Filename` into the same folder under its name without the last extension, logs
-  // the file's block of lines, checks the output's leading bytes against its type
-  // (CheckRestoredFile), and deletes the encrypted file when "Keep encrypted files" is off, the
-  // check found no mismatch, and the file is still exactly the one that was decrypted. The path
-  // is taken as given: a link named by it is followed.
+  // the file's block of lines, checks the output (CheckRestoredFile, from the first and last
+  // bytes kept while streaming), and deletes the encrypted file when "Keep encrypted files" is
+  // off, the check found no mismatch, the key is proven or this output was verified, and the
+  // file is still exactly the one that was decrypted (identity, size, modification and change
+  // times). An existing entry of the output name is replaced only when it belongs to the owner
+  // of the encrypted file, its name is no encrypted file's name, and the new output passed its
+  // check. A file with holes, or one the free space cannot hold, is refused. The path is taken
+  // as given: a link named by it is followed. Safe to call from several threads at once for
+  // different files.
   TFileResult ProcessFile(const std::string& Filename);
   // The same for the entry `name` of an open folder, through a link only with `follow_link`;
   // `Filename` is the full path the log shows for it.
@@ -91,13 +124,17 @@ class TDecrypterClass {
   void DetermineDecryptionKey(const std::vector<std::string>& arguments, TUserNotice& notice);
   void Log(const std::string& text) const;
   static bool IsFileEncrypted(platform::File& input);
-  struct THead;
+  struct TEnds;
+  struct TOpenedFile;
   bool DecryptStream(platform::File& input, platform::File& output, std::uint64_t size, std::uint64_t& bytes,
-                     THead& head) const;
-  void DecryptInto(const platform::Folder& folder, const std::string& name, const std::string& Filename,
-                   platform::File& input, const platform::FileStatus& status, TFileResult& result);
-  bool OutputMayBeReplaced(const platform::Folder& folder, const std::string& output,
-                           const platform::FileIdentity& input) const;
+                     TEnds& ends) const;
+  // The steps of ProcessFile; each says whether the next one runs, and `result` always holds
+  // how the file stands so far.
+  std::optional<TOpenedFile> OpenStep(const platform::Folder& folder, const std::string& name, bool follow_link,
+                                      TFileResult& result) const;
+  void DecryptSteps(TOpenedFile& file, TFileResult& result);
+  TRefusal OutputRefusal(TOpenedFile& file) const;
+  bool DeletionAllowed(const TFileResult& result);
   static bool FindActiveInfection(std::string& folder);
   static bool CleanActiveInfection(const std::string& folder);
 
@@ -105,8 +142,11 @@ class TDecrypterClass {
   TDecrypterSettings availableSettings;
   TLogFunction logFunction;
   TDecryptionKey DecryptionKey{};
+  bool has_key_ = true;
+  TKeyOrigin origin_ = TKeyOrigin::Pair;
   std::vector<platform::FileIdentity> held_files_;
   bool replace_outputs_ = true;
+  std::atomic<bool> deletion_stopped_{false};
 };
 
 // The output name for an encrypted file: everything before the last full stop, provided no

@@ -1,10 +1,11 @@
 // Decryption of one file: streamed through one buffer into a replacement file that takes the
-// output name only once every byte is written and its leading bytes have been checked.
+// output name only once every byte is written and the output has been checked.
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "engine/decrypter_class.h"
 #include "engine/decrypter_texts.h"
@@ -18,18 +19,58 @@ constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
 
 }  // namespace
 
-// The first decrypted bytes of a file, kept while it streams through, for the check.
-struct TDecrypterClass::THead {
-  std::array<std::uint8_t, kSignatureHeadLength> bytes{};
-  std::size_t size = 0;
+// The first and the last kEndLength decrypted bytes of a file, kept while it streams through,
+// so the check of the output reads nothing twice.
+struct TDecrypterClass::TEnds {
+  static constexpr std::size_t kEndLength = 64 * 1024;
+  std::vector<std::uint8_t> head;
+  std::vector<std::uint8_t> tail;  // the last bytes, in order
 
   void Keep(const std::uint8_t* data, std::size_t count) {
-    const std::size_t taken = std::min(count, bytes.size() - size);
-    std::memcpy(bytes.data() + size, data, taken);
-    size += taken;
+    if (head.size() < kEndLength) {
+      head.insert(head.end(), data, data + std::min(count, kEndLength - head.size()));
+    }
+    if (count >= kEndLength) {
+      tail.assign(data + count - kEndLength, data + count);
+      return;
+    }
+    const std::size_t overflow = tail.size() + count > kEndLength ? tail.size() + count - kEndLength : 0;
+    tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(overflow));
+    tail.insert(tail.end(), data, data + count);
   }
-  std::span<const std::uint8_t> Bytes() const { return {bytes.data(), size}; }
+  std::span<const std::uint8_t> Head() const { return head; }
+  std::span<const std::uint8_t> Tail() const { return tail; }
 };
+
+// The encrypted file as opened, and its output's name.
+struct TDecrypterClass::TOpenedFile {
+  const platform::Folder* folder;
+  std::string name;
+  std::string Filename;
+  platform::File input;
+  platform::FileStatus status;
+  std::string output_name;
+};
+
+namespace {
+
+// The one place the stream buffer is allocated.
+std::unique_ptr<std::uint8_t[]> AllocateChunk(std::size_t size) {
+  return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+}
+
+// Free space that stays free whatever a run restores: a volume filled to its last block stops
+// everyone else on it, root's own services included.
+constexpr std::uint64_t kReservePercent = 5;
+
+bool SpaceHolds(const platform::Folder& folder, std::uint64_t size) {
+  const auto space = folder.Space();
+  if (!space) return true;  // the system cannot tell: the write itself still fails cleanly
+  const std::uint64_t reserve = space->total / 100 * kReservePercent;
+  return space->available > reserve && space->available - reserve >= size;
+}
+
+}  // namespace
 
 void TDecrypterClass::DecryptBuffer(std::uint8_t* buffer, std::size_t count, std::uint64_t offset) const {
   std::uint8_t key[8];
@@ -60,12 +101,12 @@ bool TDecrypterClass::IsFileEncrypted(platform::File& /*input*/) {
 
 // Both files come freshly opened, so both stand at offset 0.
 bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& output, std::uint64_t size,
-                                    std::uint64_t& bytes, THead& head) const {
+                                    std::uint64_t& bytes, TEnds& ends) const {
   // A multiple of 8, so every chunk but a short read starts on a key boundary; offsets are
   // carried across reads anyway. Small files get a small buffer.
   const std::size_t chunk = std::clamp<std::size_t>(
       static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxChunk) + 7) / 8 * 8, 8, kMaxChunk);
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(chunk);
+  const auto buffer = AllocateChunk(chunk);
   std::uint64_t offset = 0;
   for (;;) {
     const std::int64_t got = input.Read(buffer.get(), chunk);
@@ -73,8 +114,7 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
     if (got == 0) break;
     const auto count = static_cast<std::size_t>(got);
     DecryptBuffer(buffer.get(), count, offset);
-    // Short reads may deliver the head in pieces.
-    if (head.size < head.bytes.size()) head.Keep(buffer.get(), count);
+    ends.Keep(buffer.get(), count);
     if (!output.WriteAll(buffer.get(), count)) return false;
     offset += count;
   }
@@ -82,25 +122,31 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
   return true;
 }
 
-// Whether the entry `output` may be (re)created without harm: a missing name or a link (the link
-// itself is replaced, never written through) may; a folder, a read-only file, a file this user
-// may not write, the input itself, a file the run holds (its log file), or a file in use
-// elsewhere may not.
-bool TDecrypterClass::OutputMayBeReplaced(const platform::Folder& folder, const std::string& output,
-                                          const platform::FileIdentity& input) const {
-  const auto existing = folder.StatusOf(output);
-  if (!existing) return true;
-  switch (folder.KindOf(output)) {
-    case platform::EntryKind::Link:
-      return true;
-    case platform::EntryKind::File:
-      if ((existing->permissions & 0222) == 0 || !folder.MayWrite(output)) return false;
-      if (existing->identity == input) return false;
-      if (std::find(held_files_.begin(), held_files_.end(), existing->identity) != held_files_.end()) return false;
-      return !folder.IsHeldOpenElsewhere(output);
-    default:
-      return false;
+// Why the output of `file` may not be started, or None. An existing entry of the output name
+// stays when another owner's (in a shared folder anyone may plant a name beside another user's
+// file), when the name itself is an encrypted file's (that file may be the only copy), or when
+// it is a folder, read-only, unwritable, the input itself, a record of the run, or in use
+// elsewhere; a link of the same owner is replaced itself, never written through.
+TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
+  if (file.input.HasHoles()) return TRefusal::HasHoles;
+  if (const auto existing = file.folder->StatusOf(file.output_name)) {
+    if (FileMatchesCriteria(file.output_name)) return TRefusal::OutputIsEncryptedName;
+    if (existing->owner != file.status.owner) return TRefusal::OutputOwnedByOther;
+    switch (file.folder->KindOf(file.output_name)) {
+      case platform::EntryKind::Link: break;
+      case platform::EntryKind::File:
+        if ((existing->permissions & 0222) == 0 || !file.folder->MayWrite(file.output_name) ||
+            existing->identity == file.status.identity ||
+            std::find(held_files_.begin(), held_files_.end(), existing->identity) != held_files_.end() ||
+            file.folder->IsHeldOpenElsewhere(file.output_name)) {
+          return TRefusal::OutputNotReplaceable;
+        }
+        break;
+      default: return TRefusal::OutputNotReplaceable;
+    }
   }
+  if (!SpaceHolds(*file.folder, file.status.size)) return TRefusal::NoSpace;
+  return TRefusal::None;
 }
 
 void TDecrypterClass::HoldFile(const platform::FileIdentity& identity) { held_files_.push_back(identity); }
@@ -112,74 +158,116 @@ TFileResult TDecrypterClass::ProcessFile(const std::string& Filename) {
   return ProcessFile(*folder, name, Filename, /*follow_link=*/true);
 }
 
-// One file, step by step: (with outputs not to be replaced, look for one), open, choose the
-// output, decrypt into it, check it, put it in place, delete the encrypted file. Each step
-// answers whether the next one runs.
+namespace {
+
+// The closing line of a file's block, also after a step failed: a log function that fails here
+// too ends nothing more.
+void CloseBlock(const std::function<void()>& log_empty_line) noexcept {
+  try {
+    log_empty_line();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+// One file, step by step: open, decrypt into the unnamed output keeping its ends, check, commit,
+// delete. `result` says at every moment how far the file got; whatever a step throws (a failing
+// log function) ends the steps there, and nothing leaves ProcessFile.
 TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const std::string& name,
                                          const std::string& Filename, bool follow_link) {
   TFileResult result;
-  if (!replace_outputs_) {
-    const std::string output_name = OutputNameFor(name);
-    if (output_name != name && folder.KindOf(output_name) != platform::EntryKind::Missing) {
-      result.outcome = TFileOutcome::OutputExists;
-      return result;
-    }
-  }
-  platform::FileStatus status;
-  auto input = folder.OpenForReading(name, follow_link, status);
-  if (!input) return result;
+  std::optional<TOpenedFile> file;
   try {
+    file = OpenStep(folder, name, follow_link, result);
+    if (!file) return result;
+    file->Filename = Filename;
     Log(std::string(texts::kEncryptedFile) + PrintableName(Filename));
-    if (!IsFileEncrypted(*input)) {
+    if (!IsFileEncrypted(file->input)) {
       result.outcome = TFileOutcome::NotEncrypted;
       Log(std::string(texts::kNotEncrypted));
     } else {
-      result.outcome = TFileOutcome::OutputNotCreated;
-      try {
-        DecryptInto(folder, name, Filename, *input, status, result);
-      } catch (...) {
-        // Ends the output steps; the file's block is still closed below.
-      }
+      DecryptSteps(*file, result);
     }
-    Log(std::string());
   } catch (...) {
-    // Nothing leaves ProcessFile: a failing log function ends this file only.
+    // The outcome stands as the last step that ran left it.
   }
+  if (file) CloseBlock([&] { Log(std::string()); });
   return result;
 }
 
-void TDecrypterClass::DecryptInto(const platform::Folder& folder, const std::string& name,
-                                  const std::string& Filename, platform::File& input,
-                                  const platform::FileStatus& status, TFileResult& result) {
+// With outputs not to be replaced, an existing one means the file is not even opened.
+std::optional<TDecrypterClass::TOpenedFile> TDecrypterClass::OpenStep(const platform::Folder& folder,
+                                                                      const std::string& name, bool follow_link,
+                                                                      TFileResult& result) const {
   const std::string output_name = OutputNameFor(name);
-  if (output_name == name || !OutputMayBeReplaced(folder, output_name, status.identity)) return;
-  auto output = platform::ReplacementFile::Create(folder, output_name, &status);
+  if (!replace_outputs_ && output_name != name && folder.KindOf(output_name) != platform::EntryKind::Missing) {
+    result.outcome = TFileOutcome::OutputExists;
+    return std::nullopt;
+  }
+  platform::FileStatus status;
+  auto input = folder.OpenForReading(name, follow_link, status);
+  if (!input) return std::nullopt;
+  return TOpenedFile{&folder, name, {}, std::move(*input), status, output_name};
+}
+
+bool TDecrypterClass::DeletionAllowed(const TFileResult& result) {
+  if (availableSettings[0]->IsEnabled() || result.verdict == TCheckVerdict::Mismatch) return false;
+  if (KeyIsProven()) return true;
+  if (result.verdict == TCheckVerdict::Verified && !deletion_stopped_.load()) return true;
+  return false;
+}
+
+void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
+  result.outcome = TFileOutcome::OutputNotCreated;
+  if (file.output_name == file.name) return;
+  result.refusal = OutputRefusal(file);
+  if (result.refusal != TRefusal::None) return;
+  auto output = platform::ReplacementFile::Create(*file.folder, file.output_name, &file.status);
   if (!output) return;
 
-  Log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(Filename)));
+  Log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(file.Filename)));
   result.outcome = TFileOutcome::Failed;
-  const auto fail = [&] {
+  const auto fail = [&](TFileOutcome outcome) {
+    result.outcome = outcome;
     result.bytes = 0;
     output->Discard();
     Log(std::string(texts::kFailure));
   };
-  THead head;
-  if (!DecryptStream(input, output->Content(), status.size, result.bytes, head)) return fail();
+  TEnds ends;
+  if (!DecryptStream(file.input, output->Content(), file.status.size, result.bytes, ends)) {
+    return fail(TFileOutcome::Failed);
+  }
 
   // A head its type rules out means a wrong key, or a file this family did not encrypt (or
-  // encrypted twice): the output is still written, but the encrypted file is the only way back.
-  const TCheckResult check = CheckRestoredFile(output_name, head.Bytes(), result.bytes);
-  const bool delete_input = !availableSettings[0]->IsEnabled() && check.verdict != TCheckVerdict::Mismatch;
-  // The output must be on stable storage before the only other copy of the data goes.
-  if (!output->Commit(/*durable=*/delete_input, /*replace_existing=*/replace_outputs_)) return fail();
-  result.outcome = TFileOutcome::Decrypted;
+  // encrypted twice): the output is still written where nothing else stands, but the encrypted
+  // file is the only way back. The tail is kept for checks that read the end of a file.
+  const TCheckResult check = CheckRestoredFile(file.output_name, ends.Head(), result.bytes);
   result.verdict = check.verdict;
   result.signature = check.signature;
-  // Only the file that was decrypted, as it was decrypted: one that changed meanwhile, is
-  // read-only or is in use stays.
-  if (delete_input && folder.DeleteIfUnchanged(name, input, status.identity, result.bytes)) {
+  const bool mismatch = check.verdict == TCheckVerdict::Mismatch;
+  if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
+  const bool delete_input = DeletionAllowed(result);
+  const bool asked_to_delete = !availableSettings[0]->IsEnabled() && !mismatch;
+  result.kept_for_proof = asked_to_delete && !delete_input;
+  // The output must be on stable storage before the only other copy of the data goes.
+  const auto placed = output->Commit(/*durable=*/delete_input, /*replace_existing=*/replace_outputs_ && !mismatch);
+  if (!placed) {
+    // Another process took the name after it was looked at: as if it had existed before.
+    if (platform::IsNameTaken(placed.Error())) {
+      if (mismatch) result.refusal = TRefusal::MismatchKeptExisting;
+      result.kept_for_proof = false;
+      return fail(mismatch && replace_outputs_ ? TFileOutcome::Failed : TFileOutcome::OutputExists);
+    }
+    result.kept_for_proof = false;
+    return fail(TFileOutcome::Failed);
+  }
+  result.outcome = TFileOutcome::Decrypted;
+  // Only the file that was decrypted, as it was decrypted: one that changed meanwhile (also in
+  // place, same size), is read-only or is in use stays.
+  if (delete_input && file.folder->DeleteIfUnchanged(file.name, file.input, file.status)) {
     result.outcome = TFileOutcome::DecryptedAndDeleted;
-    Log(std::string(texts::kDeletedEncryptedFile) + PrintableName(Filename));
+    Log(std::string(texts::kDeletedEncryptedFile) + PrintableName(file.Filename));
   }
   Log(std::string(texts::kSuccess));
 }

@@ -1,5 +1,6 @@
-// How the decrypter tells the user what key derivation found, and how it ends the process when
-// there is no key. The window shows message boxes; the command-line program prints.
+// How the decrypter tells the user what key derivation found, and how a front end ends the
+// process (the window when there is no key, or the terms are refused). The window shows message
+// boxes; the command-line program prints.
 #pragma once
 
 #include <string>

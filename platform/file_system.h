@@ -41,8 +41,21 @@ struct FileStatus {
   FileIdentity identity;
   std::uint64_t size = 0;
   unsigned permissions = 0;  // rwx bits for owner, group and others
-  unsigned owner = 0;
-  unsigned group = 0;
+  unsigned owner_id = 0;     // POSIX: the uid and gid; Windows: 0
+  unsigned group_id = 0;
+  // Who owns the file, comparable between files: the uid in decimal on POSIX, the owner SID
+  // ("S-1-5-...") on Windows; empty when the file system keeps no owner.
+  std::string owner;
+  // Last change of the content, and last change of the content or the file's own data (which
+  // no one can set back), in the system's own units: only for comparing two looks at a file.
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+};
+
+// The space of the volume a folder is on, in bytes.
+struct VolumeSpace {
+  std::uint64_t available = 0;  // what this process may still fill
+  std::uint64_t total = 0;
 };
 
 enum class EntryKind { Missing, File, Directory, Link, Other };
@@ -64,6 +77,10 @@ class File {
   // Every byte or false (disk full, I/O error); then LastSystemError() says why.
   bool WriteAll(const void* buffer, std::size_t size);
   std::optional<FileStatus> Status() const;
+  // True when the file has a hole (a range with no storage behind it) or is marked sparse with
+  // less storage than its size; false when it has none or the file system cannot tell. Leaves
+  // the position at the start of the file.
+  bool HasHoles();
   // Contents and size reach stable storage.
   bool Sync();
   // Closes and reports whether the close itself succeeded (delayed write errors surface here).
@@ -76,6 +93,8 @@ class File {
 
 // An open folder. Its entries are named relative to it; none of its operations follows a link
 // in the entry's own name unless it says so.
+struct WriteTarget;
+
 class Folder {
  public:
   // The folder at `path`, links anywhere in the path followed (a path the user gave).
@@ -108,11 +127,12 @@ class Folder {
   // True when the user running this process may write `name` itself by its permission bits (an
   // administrator may write any file that has a write bit at all).
   bool MayWrite(const std::string& name) const;
-  // Removes the entry `name` only while it still is the file `opened` (held by the caller) with
-  // exactly `size` bytes, has a write permission bit, and no other open of it exists. False
-  // leaves it in place.
-  bool DeleteIfUnchanged(const std::string& name, File& opened, const FileIdentity& identity,
-                         std::uint64_t size) const;
+  // Removes the entry `name` only while it still is the file `opened` (held by the caller) as
+  // `seen` when it was opened (identity, size, modification and change times), has a write
+  // permission bit, and no other open of it exists. False leaves it in place.
+  bool DeleteIfUnchanged(const std::string& name, File& opened, const FileStatus& seen) const;
+  // The space left on the folder's volume; std::nullopt when the system cannot tell.
+  std::optional<VolumeSpace> Space() const;
   // Creates the regular file `name`, empty, with the default bits for new files; fails when
   // anything of that name exists (a link included).
   Expected<File> CreateNewFile(const std::string& name) const;
@@ -120,6 +140,7 @@ class Folder {
   bool Sync() const;
 
  private:
+  friend Expected<WriteTarget> ResolveWriteTarget(const std::string& path);
   Folder(NativeHandle handle, FileIdentity identity) : handle_(handle), identity_(identity) {}
   NativeHandle handle_ = kNoHandle;
   FileIdentity identity_;
@@ -199,16 +220,27 @@ bool DirectoryExists(const Path& path);
 std::optional<FileIdentity> IdentityOf(const Path& path);
 
 // Where a file written to `path` lands, links followed to the file they name, also when that
-// file does not exist yet.
+// file does not exist yet. A link is followed only when it belongs to the user running this
+// process or to the administrator (root, or on Windows the Administrators group); otherwise
+// `foreign_link` names it and nothing else is filled in. "/dev/stdout", "/dev/stderr",
+// "/dev/fd/N" and "/proc/self/fd/N" name this process's own descriptor, whatever is behind it.
 struct WriteTarget {
   EntryKind kind = EntryKind::Missing;  // Missing, File, Directory or Other (a device, a FIFO, ...)
   Path path;                            // for File and Missing: where the links lead
   FileStatus status;                    // for an existing file
+  bool block_device = false;            // Other: a block device (a disk, a partition)
+  int descriptor = -1;                  // Other: this process's descriptor that the path names
+  Path foreign_link;                    // the first link that was not followed
+  // For File and Missing where the system allows it: the folder it lands in, opened while the
+  // links were followed, and its name there, so no later swap of a folder can redirect it.
+  std::shared_ptr<Folder> folder;
+  std::string name;
 };
 Expected<WriteTarget> ResolveWriteTarget(const Path& path);
-// Opens an existing file that is no regular file (a device, a FIFO, a terminal) for writing as
-// it is; a FIFO without a reader is refused rather than waited for.
-Expected<File> OpenInPlaceForWriting(const Path& path);
+// Opens the target, an existing file that is no regular file (a device, a FIFO, a terminal, a
+// descriptor of this process), for writing as it is; a FIFO without a reader is refused rather
+// than waited for.
+Expected<File> OpenInPlaceForWriting(const WriteTarget& target);
 
 // Raises the open-file limit to its hard maximum, so deep folder walks are not cut short.
 void RaiseOpenFileLimit();
@@ -217,5 +249,7 @@ void RaiseOpenFileLimit();
 std::size_t FolderHandleBudget();
 // True when `error` says that the process has run out of handles.
 bool IsOutOfHandles(const SystemError& error);
+// True when `error` says that the name was taken (ReplacementFile::Commit without replacing).
+bool IsNameTaken(const SystemError& error);
 
 }  // namespace platform

@@ -15,12 +15,14 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <random>
 #include <utility>
@@ -57,10 +59,27 @@ FileIdentity IdentityFrom(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 FileStatus StatusFrom(const struct stat& st) {
-  return FileStatus{IdentityFrom(st), static_cast<std::uint64_t>(st.st_size),
-                    static_cast<unsigned>(st.st_mode & 0777), static_cast<unsigned>(st.st_uid),
-                    static_cast<unsigned>(st.st_gid)};
+  FileStatus status;
+  status.identity = IdentityFrom(st);
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.permissions = static_cast<unsigned>(st.st_mode & 0777);
+  status.owner_id = static_cast<unsigned>(st.st_uid);
+  status.group_id = static_cast<unsigned>(st.st_gid);
+  status.owner = std::to_string(st.st_uid);
+  status.modified = Nanoseconds(st.st_mtim);
+  status.changed = Nanoseconds(st.st_ctim);
+  return status;
+}
+
+// The same file, as it was when first looked at: nothing written, nothing renamed onto it.
+bool SameAsSeen(const struct stat& now, const FileStatus& seen) {
+  return IdentityFrom(now) == seen.identity && static_cast<std::uint64_t>(now.st_size) == seen.size &&
+         Nanoseconds(now.st_mtim) == seen.modified && Nanoseconds(now.st_ctim) == seen.changed;
 }
 
 EntryKind KindFromMode(mode_t mode) {
@@ -156,6 +175,16 @@ std::optional<FileStatus> File::Status() const {
   struct stat st {};
   if (::fstat(Fd(handle_), &st) != 0) return std::nullopt;
   return StatusFrom(st);
+}
+
+bool File::HasHoles() {
+  struct stat st {};
+  if (::fstat(Fd(handle_), &st) != 0 || st.st_size == 0) return false;
+  // SEEK_HOLE finds the first hole; the end of the file counts as one, and file systems without
+  // hole tracking report only that.
+  const off_t hole = ::lseek(Fd(handle_), 0, SEEK_HOLE);
+  ::lseek(Fd(handle_), 0, SEEK_SET);
+  return hole >= 0 && hole < st.st_size;
 }
 
 bool File::Sync() { return ::fsync(Fd(handle_)) == 0; }
@@ -256,8 +285,7 @@ bool Folder::MayWrite(const std::string& name) const {
   return IsEntryName(name) && ::faccessat(Fd(handle_), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool Folder::DeleteIfUnchanged(const std::string& name, File& opened, const FileIdentity& identity,
-                               std::uint64_t size) const {
+bool Folder::DeleteIfUnchanged(const std::string& name, File& opened, const FileStatus& seen) const {
   if (!IsEntryName(name)) return false;
   const int fd = Fd(opened.Native());
   // While the lease is held, any other open of the file waits for us to let go, so nobody can
@@ -266,13 +294,20 @@ bool Folder::DeleteIfUnchanged(const std::string& name, File& opened, const File
   if (lease == Lease::InUse) return false;
   struct stat held {};
   struct stat named {};
-  const bool unchanged = ::fstat(fd, &held) == 0 && static_cast<std::uint64_t>(held.st_size) == size &&
+  const bool unchanged = ::fstat(fd, &held) == 0 && SameAsSeen(held, seen) &&
                          ::fstatat(Fd(handle_), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISREG(named.st_mode) && IdentityFrom(named) == identity &&
-                         static_cast<std::uint64_t>(named.st_size) == size && (named.st_mode & 0222) != 0;
+                         S_ISREG(named.st_mode) && SameAsSeen(named, seen) && (named.st_mode & 0222) != 0;
   const bool deleted = unchanged && ::unlinkat(Fd(handle_), name.c_str(), 0) == 0;
   if (lease == Lease::Taken) ReleaseLease(fd);
   return deleted;
+}
+
+std::optional<VolumeSpace> Folder::Space() const {
+  struct statvfs vfs {};
+  if (::fstatvfs(Fd(handle_), &vfs) != 0 || vfs.f_frsize == 0) return std::nullopt;
+  // f_bavail leaves out the blocks kept for root: a run as root must not eat into them either.
+  return VolumeSpace{static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize,
+                     static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize};
 }
 
 Expected<File> Folder::CreateNewFile(const std::string& name) const {
@@ -317,8 +352,8 @@ Expected<ReplacementFile> ReplacementFile::Create(const Folder& folder, const st
 
   static const uid_t our_user = ::geteuid();
   static const gid_t our_group = ::getegid();
-  if (model != nullptr && our_user == 0 && (model->owner != our_user || model->group != our_group) &&
-      ::fchown(fd, model->owner, model->group) != 0) {
+  if (model != nullptr && our_user == 0 && (model->owner_id != our_user || model->group_id != our_group) &&
+      ::fchown(fd, model->owner_id, model->group_id) != 0) {
     // Root stays the owner: the mode set below still limits who may read the output.
   }
   const mode_t mode = model != nullptr ? static_cast<mode_t>(model->permissions) : DefaultNewFileMode();
@@ -464,52 +499,155 @@ std::optional<FileIdentity> IdentityOf(const Path& path) {
   return IdentityFrom(st);
 }
 
+namespace {
+
+// The descriptor that "/dev/stdout", "/dev/stderr", "/dev/fd/N" or "/proc/self/fd/N" names, or -1.
+int OwnDescriptorNamed(const Path& path) {
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = path.substr(prefix.size());
+    if (digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
+  }
+  return -1;
+}
+
+// Where the links of the kernel's protected_symlinks may lead in a sticky folder, here in every
+// folder: a link of this user's own or root's.
+bool MayFollowLinkOf(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
+
+std::deque<std::string> Components(const std::string& path) {
+  std::deque<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (end > start) parts.emplace_back(path, start, end - start);
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder.empty() ? name : folder + "/" + name;
+}
+
+}  // namespace
+
+// Followed one component at a time through open folders: each link's owner is looked at where it
+// is read, and the folder found last is the one the file is written in.
 Expected<WriteTarget> ResolveWriteTarget(const Path& path) {
   WriteTarget target;
   target.path = path;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
+  if (path.empty()) return SystemError{ENOENT};
+  if (const int descriptor = OwnDescriptorNamed(path); descriptor >= 0) {
+    struct stat st {};
+    if (::fstat(descriptor, &st) != 0) return LastSystemError();
+    target.kind = EntryKind::Other;
+    target.descriptor = descriptor;
     target.status = StatusFrom(st);
-    if (S_ISDIR(st.st_mode)) {
-      target.kind = EntryKind::Directory;
-    } else if (!S_ISREG(st.st_mode)) {
-      target.kind = EntryKind::Other;
-    } else {
-      target.kind = EntryKind::File;
-      char* resolved = ::realpath(path.c_str(), nullptr);
-      if (resolved == nullptr) return LastSystemError();
-      target.path = resolved;
-      std::free(resolved);
-    }
     return target;
   }
-  if (errno != ENOENT) return LastSystemError();
-  // A dangling link: follow its chain by hand to the name it leads to.
-  constexpr int kMaxHops = 40;
-  for (int hop = 0; hop < kMaxHops; ++hop) {
-    if (::lstat(target.path.c_str(), &st) != 0) {
-      if (errno == ENOENT) return target;
-      return LastSystemError();
+  std::deque<std::string> rest = Components(path);
+  const bool absolute = path.front() == '/';
+  auto start = Folder::Open(absolute ? "/" : ".");
+  if (!start) return start.Error();
+  auto folder = std::make_shared<Folder>(std::move(*start));
+  std::string shown = absolute ? "/" : "";
+  // A path ending in a separator names a folder; its last component is looked at as one.
+  const bool names_folder = path.back() == '/';
+  constexpr int kMaxLinks = 40;
+  int links = 0;
+  while (!rest.empty()) {
+    const std::string part = std::move(rest.front());
+    rest.pop_front();
+    if (part == ".") continue;
+    const bool last = rest.empty() && !names_folder;
+    struct stat st {};
+    const bool found = ::fstatat(Fd(folder->Native()), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found && errno != ENOENT) return LastSystemError();
+    if (!found) {
+      if (!last) return SystemError{ENOENT};
+      target.kind = EntryKind::Missing;
+      target.path = Joined(shown, part);
+      target.folder = std::move(folder);
+      target.name = part;
+      return target;
     }
-    if (!S_ISLNK(st.st_mode)) return SystemError{ENOENT};
-    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    const ssize_t length = ::readlink(target.path.c_str(), link.data(), link.size());
-    if (length < 0) return LastSystemError();
-    link.resize(static_cast<std::size_t>(length));
-    if (link.empty()) return SystemError{ENOENT};
-    if (link.front() == '/') {
-      target.path = link;
-    } else {
-      const auto slash = target.path.find_last_of('/');
-      target.path = slash == Path::npos ? link : target.path.substr(0, slash + 1) + link;
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks) return SystemError{ELOOP};
+      if (!MayFollowLinkOf(st.st_uid)) {
+        target.foreign_link = Joined(shown, part);
+        return target;
+      }
+      std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+      const ssize_t length = ::readlinkat(Fd(folder->Native()), part.c_str(), link.data(), link.size());
+      if (length < 0) return LastSystemError();
+      link.resize(static_cast<std::size_t>(length));
+      if (link.empty()) return SystemError{ENOENT};
+      std::deque<std::string> inner = Components(link);
+      if (link.back() == '/' && rest.empty() && !names_folder) inner.emplace_back(".");
+      rest.insert(rest.begin(), inner.begin(), inner.end());
+      if (link.front() == '/') {
+        auto root = Folder::Open("/");
+        if (!root) return root.Error();
+        folder = std::make_shared<Folder>(std::move(*root));
+        shown = "/";
+      }
+      continue;
+    }
+    if (last && !S_ISDIR(st.st_mode)) {
+      target.path = Joined(shown, part);
+      target.status = StatusFrom(st);
+      target.kind = S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
+      target.block_device = S_ISBLK(st.st_mode);
+      target.folder = std::move(folder);
+      target.name = part;
+      return target;
+    }
+    const int fd = ::openat(Fd(folder->Native()), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return LastSystemError();
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+      const SystemError error = LastSystemError();
+      ::close(fd);
+      return error;
+    }
+    folder = std::shared_ptr<Folder>(new Folder(fd, IdentityFrom(opened)));
+    shown = Joined(shown, part);
+    if (rest.empty()) {
+      target.kind = EntryKind::Directory;
+      target.path = shown;
+      target.status = StatusFrom(opened);
+      return target;
     }
   }
-  return SystemError{ELOOP};
+  // Only "." components: the folder itself.
+  target.kind = EntryKind::Directory;
+  return target;
 }
 
-Expected<File> OpenInPlaceForWriting(const Path& path) {
-  File file(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+Expected<File> OpenInPlaceForWriting(const WriteTarget& target) {
+  File file;
+  if (target.descriptor >= 0) {
+    file = File(::fcntl(target.descriptor, F_DUPFD_CLOEXEC, 3));
+    if (!file.IsOpen()) return LastSystemError();
+    return file;
+  }
+  if (target.folder) {
+    file = File(::openat(Fd(target.folder->Native()), target.name.c_str(),
+                         O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  } else {
+    file = File(::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  }
   if (!file.IsOpen()) return LastSystemError();
+  struct stat st {};
+  if (::fstat(Fd(file.Native()), &st) != 0) return LastSystemError();
+  // What was looked at is what was opened: nothing swapped in meanwhile, never a disk.
+  if (IdentityFrom(st) != target.status.identity || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) {
+    return SystemError{EACCES};
+  }
   // Non-blocking only to refuse a FIFO nobody reads; from now on writes wait as usual.
   const int flags = ::fcntl(Fd(file.Native()), F_GETFL);
   if (flags < 0 || ::fcntl(Fd(file.Native()), F_SETFL, flags & ~O_NONBLOCK) != 0) return LastSystemError();
@@ -534,5 +672,7 @@ std::size_t FolderHandleBudget() {
 }
 
 bool IsOutOfHandles(const SystemError& error) { return error.code == EMFILE || error.code == ENFILE; }
+
+bool IsNameTaken(const SystemError& error) { return error.code == EEXIST; }
 
 }  // namespace platform

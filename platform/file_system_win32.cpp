@@ -15,6 +15,8 @@
 // held handle protects the folder itself, not the chain of names leading to it). Renames and
 // deletions go through handles too (FileRenameInfo with RootDirectory, FileDispositionInfo).
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -63,11 +65,44 @@ FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+// The owner SID of the file behind `handle` as a string, empty where the file system keeps none
+// (FAT) or the handle may not read it.
+std::string OwnerOf(HANDLE handle) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::string text;
+  LPWSTR wide = nullptr;
+  if (owner != nullptr && ::ConvertSidToStringSidW(owner, &wide)) {
+    text = Utf8FromWide(wide).value_or(std::string());
+    ::LocalFree(wide);
+  }
+  ::LocalFree(descriptor);
+  return text;
+}
+
 // Windows has no permission bits; the read-only attribute is what stands for "no write bit".
 FileStatus StatusFrom(const BY_HANDLE_FILE_INFORMATION& info) {
-  const unsigned permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0666u;
-  return FileStatus{IdentityFrom(info), (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
-                    permissions, 0, 0};
+  FileStatus status;
+  status.identity = IdentityFrom(info);
+  status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  status.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0666u;
+  return status;
+}
+
+// The same with what only the handle tells: its owner, and its write and change times.
+FileStatus StatusFrom(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStatus status = StatusFrom(info);
+  status.owner = OwnerOf(handle);
+  FILE_BASIC_INFO basic{};
+  if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    status.modified = basic.LastWriteTime.QuadPart;
+    status.changed = basic.ChangeTime.QuadPart;
+  }
+  return status;
 }
 
 std::optional<FILE_ATTRIBUTE_TAG_INFO> TagInfoOf(HANDLE handle) {
@@ -111,8 +146,9 @@ DWORD OpenRelative(HANDLE folder, const std::string& name, ACCESS_MASK access, U
 // files others hold exclusively).
 HANDLE OpenForLooking(HANDLE folder, const std::string& name) {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  OpenRelative(folder, name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-               0, 0, /*follow=*/false, handle);
+  // READ_CONTROL (for the owner) meets no share mode either.
+  OpenRelative(folder, name, FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+               FILE_OPEN, 0, 0, /*follow=*/false, handle);
   return handle;
 }
 
@@ -228,7 +264,20 @@ bool File::WriteAll(const void* buffer, std::size_t size) {
 std::optional<FileStatus> File::Status() const {
   const auto info = InfoOf(Handle(handle_));
   if (!info) return std::nullopt;
-  return StatusFrom(*info);
+  return StatusFrom(Handle(handle_), *info);
+}
+
+// NTFS keeps holes only in files marked sparse; a compressed file also has less storage than
+// its size, so the mark is what is asked first.
+bool File::HasHoles() {
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  if (!::GetFileInformationByHandleEx(Handle(handle_), FileBasicInfo, &basic, sizeof basic) ||
+      (basic.FileAttributes & FILE_ATTRIBUTE_SPARSE_FILE) == 0 ||
+      !::GetFileInformationByHandleEx(Handle(handle_), FileStandardInfo, &standard, sizeof standard)) {
+    return false;
+  }
+  return standard.AllocationSize.QuadPart < standard.EndOfFile.QuadPart;
 }
 
 bool File::Sync() { return ::FlushFileBuffers(Handle(handle_)) != 0; }
@@ -317,9 +366,10 @@ std::optional<FileStatus> Folder::StatusOf(const std::string& name) const {
   const HANDLE handle = OpenForLooking(Handle(handle_), name);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   const auto info = InfoOf(handle);
+  std::optional<FileStatus> status;
+  if (info) status = StatusFrom(handle, *info);
   ::CloseHandle(handle);
-  if (!info) return std::nullopt;
-  return StatusFrom(*info);
+  return status;
 }
 
 std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_link, FileStatus& status) const {
@@ -332,7 +382,8 @@ std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_
                         FILE_NON_DIRECTORY_FILE, 0, follow, handle);
   };
   const auto open_either = [&](bool follow, HANDLE& handle) {
-    const DWORD error = open(DELETE, follow, handle);
+    // READ_CONTROL reads the owner, which decides whether an existing output may be replaced.
+    const DWORD error = open(DELETE | READ_CONTROL, follow, handle);
     return error == ERROR_ACCESS_DENIED ? open(0, follow, handle) : error;
   };
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -356,7 +407,7 @@ std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_
     }
   }
   if ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
-  status = StatusFrom(*info);
+  status = StatusFrom(handle, *info);
   return file;
 }
 
@@ -386,20 +437,33 @@ bool Folder::MayWrite(const std::string& name) const {
   return error == 0 || error == ERROR_SHARING_VIOLATION;
 }
 
-bool Folder::DeleteIfUnchanged(const std::string& name, File& opened, const FileIdentity& identity,
-                               std::uint64_t size) const {
+bool Folder::DeleteIfUnchanged(const std::string& name, File& opened, const FileStatus& seen) const {
   if (!IsEntryName(name)) return false;
   // `opened` was opened with share mode 0, so no other open of the file exists, and without
   // FILE_SHARE_DELETE its name cannot have been changed: the handle still is the entry `name`.
-  // The deletion goes through that handle, so no swapped entry can be removed instead.
+  // The deletion goes through that handle, so no swapped entry can be removed instead. The times
+  // tell a change made before the file was opened here from none (a writer that came first).
   const HANDLE handle = Handle(opened.Native());
   const auto held = InfoOf(handle);
   const auto named = StatusOf(name);
-  const bool unchanged = held && StatusFrom(*held).size == size && IdentityFrom(*held) == identity && named &&
-                         named->identity == identity && (held->dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+  if (!held || !named || (held->dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+  const FileStatus now = StatusFrom(handle, *held);
+  const bool unchanged = now.size == seen.size && now.identity == seen.identity && now.modified == seen.modified &&
+                         now.changed == seen.changed && named->identity == seen.identity;
   if (!unchanged || !SetDisposition(handle, true)) return false;
   // The entry goes when the last handle closes, which is ours.
   return opened.Close();
+}
+
+std::optional<VolumeSpace> Folder::Space() const {
+  auto path = FinalPathOf(Handle(handle_));
+  if (!path) return std::nullopt;
+  auto wide = Win32Path(*path + "\\");
+  if (!wide) return std::nullopt;
+  ULARGE_INTEGER available{};
+  ULARGE_INTEGER total{};
+  if (!::GetDiskFreeSpaceExW(wide->c_str(), &available, &total, nullptr)) return std::nullopt;
+  return VolumeSpace{available.QuadPart, total.QuadPart};
 }
 
 Expected<File> Folder::CreateNewFile(const std::string& name) const {
@@ -621,8 +685,10 @@ Expected<WriteTarget> ResolveWriteTarget(const Path& path) {
   const auto info = InfoOf(handle);
   if (type != FILE_TYPE_DISK || !info) {
     target.kind = EntryKind::Other;
+    // A disk-type handle without file information is a volume or a whole disk (\\.\PhysicalDrive0).
+    target.block_device = type == FILE_TYPE_DISK;
   } else {
-    target.status = StatusFrom(*info);
+    target.status = StatusFrom(handle, *info);
     if ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       target.kind = EntryKind::Directory;
     } else {
@@ -640,8 +706,8 @@ Expected<WriteTarget> ResolveWriteTarget(const Path& path) {
   return target;
 }
 
-Expected<File> OpenInPlaceForWriting(const Path& path) {
-  auto wide = Win32Path(path);
+Expected<File> OpenInPlaceForWriting(const WriteTarget& target) {
+  auto wide = Win32Path(target.path);
   if (!wide) return Error(ERROR_NO_UNICODE_TRANSLATION);
   const HANDLE handle = ::CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, 0, nullptr);
@@ -656,6 +722,10 @@ std::size_t FolderHandleBudget() { return std::size_t{1} << 16; }
 
 bool IsOutOfHandles(const SystemError& error) {
   return error.code == ERROR_TOO_MANY_OPEN_FILES || error.code == ERROR_NO_SYSTEM_RESOURCES;
+}
+
+bool IsNameTaken(const SystemError& error) {
+  return error.code == ERROR_ALREADY_EXISTS || error.code == ERROR_FILE_EXISTS;
 }
 
 }  // namespace platform

@@ -30,13 +30,24 @@ std::optional<TOutputTarget> TOutputTarget::Open(const std::string& path, std::s
     return std::nullopt;
   }
 
+  if (!target->foreign_link.empty()) {
+    error = CannotCreate(path, "It leads through a link that belongs to another user: " +
+                                   PrintableName(target->foreign_link) + ".");
+    return std::nullopt;
+  }
+
   TOutputTarget writer(path);
   switch (target->kind) {
     case platform::EntryKind::Directory:
       error = CannotCreate(path, platform::SystemError::IsAFolder().Reason());
       return std::nullopt;
     case platform::EntryKind::Other: {
-      auto device = platform::OpenInPlaceForWriting(path);
+      // A disk or partition keeps its partition table and file system in its first bytes.
+      if (target->block_device) {
+        error = CannotCreate(path, "It is a block device (a disk or a partition).");
+        return std::nullopt;
+      }
+      auto device = platform::OpenInPlaceForWriting(*target);
       if (!device) {
         error = CannotCreate(path, device.Error().Reason());
         return std::nullopt;
@@ -50,12 +61,17 @@ std::optional<TOutputTarget> TOutputTarget::Open(const std::string& path, std::s
       break;
   }
 
-  auto folder = platform::Folder::OpenParentOf(target->path, writer.name_);
-  if (!folder) {
-    error = CannotCreate(path, folder.Error().Reason());
-    return std::nullopt;
+  if (target->folder) {
+    writer.folder_ = std::move(target->folder);
+    writer.name_ = target->name;
+  } else {
+    auto folder = platform::Folder::OpenParentOf(target->path, writer.name_);
+    if (!folder) {
+      error = CannotCreate(path, folder.Error().Reason());
+      return std::nullopt;
+    }
+    writer.folder_ = std::make_shared<platform::Folder>(std::move(*folder));
   }
-  writer.folder_ = std::make_unique<platform::Folder>(std::move(*folder));
   std::optional<platform::FileStatus> existing;
   if (target->kind == platform::EntryKind::File) {
     existing = target->status;
@@ -136,6 +152,6 @@ void TOutputTarget::RemovePlaceholder() {
   platform::FileStatus status;
   auto placeholder = folder_->OpenForReading(name_, /*follow_link=*/false, status);
   if (placeholder && status.identity == *identity_ && status.size == 0) {
-    folder_->DeleteIfUnchanged(name_, *placeholder, *identity_, 0);
+    folder_->DeleteIfUnchanged(name_, *placeholder, status);
   }
 }

@@ -1,13 +1,18 @@
 // Where a file the user names for the run's own records (the log file, the report) is written.
 //
 // The target is found when it is opened, and the caller holds it for the whole run:
+// - a link is followed only when it belongs to the user running the program or to root (on
+//   Windows the Administrators), in every folder, whatever the system's own setting; a link of
+//   another user's is refused, so no one can steer the run's records onto a file of theirs;
 // - a regular file (or a link to one, which is followed) is replaced only once the new content
 //   is complete, keeping its permission bits, so a failed save never destroys an earlier one; a
 //   missing one is created empty at once, so that nothing else can take its name meanwhile (and
 //   removed again when the content is never committed);
 // - a read-only file is refused (ReadOnly), as is a folder or a name that cannot be created;
-// - anything else (a device such as /dev/null, a FIFO, a terminal) is written to as it is and
-//   never replaced; a FIFO without a reader is refused.
+// - a block device is refused; anything else (a device such as /dev/null, a FIFO, a terminal) is
+//   written to as it is and never replaced; a FIFO without a reader is refused;
+// - "/dev/stdout", "/dev/stderr", "/dev/fd/N" and "/proc/self/fd/N" are written through that
+//   descriptor of the process, in place, whatever file is behind it (`>> file` keeps appending).
 #pragma once
 
 #include <memory>
@@ -41,7 +46,7 @@ class TOutputTarget {
   void RemovePlaceholder();
 
   std::string path_;  // as given, for messages
-  std::unique_ptr<platform::Folder> folder_;  // stable address: the replacement refers to it
+  std::shared_ptr<platform::Folder> folder_;  // stable address: the replacement refers to it
   std::string name_;
   std::optional<platform::ReplacementFile> replacement_;
   platform::File in_place_;

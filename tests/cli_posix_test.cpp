@@ -6,10 +6,12 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/cli_fixture.h"
@@ -158,6 +160,57 @@ TEST_F(Cli, OnATerminalAProgressLineShowsFilesAndSpeedAndMakesWayForTheLog) {
   // With the log on the same terminal, the progress line is wiped before each log line.
   EXPECT_NE(screen.find("\r\033[KEncrypted file: ", progress), std::string::npos) << screen;
   EXPECT_NE(screen.find("\nSummary: 2 decrypted"), std::string::npos) << screen;
+}
+
+// A planted file with holes would be decrypted into real blocks until the disk is full.
+TEST_F(Cli, AnEncryptedFileWithHolesIsSkippedWithItsReason) {
+  const std::string sparse = dir / "tree/planted.img.zonk";
+  WriteFile(sparse, "x");
+  ASSERT_EQ(::truncate(sparse.c_str(), 1 << 30), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(sparse.c_str(), &st), 0);
+  if (st.st_blocks * 512 >= st.st_size) GTEST_SKIP() << "this file system keeps no holes";
+  const Outcome run = RunCli({"--key", key, dir / "tree"});
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_NE(run.err.find("not decrypted: " + sparse + ": the file has holes"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Summary: 2 decrypted (0 verified, 2 unchecked), 0 mismatched, 1 failed"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(Exists(dir / "tree/planted.img"));
+}
+
+// `--log /dev/stdout >> file` and `--report /dev/stderr 2>> file`: written through the stream,
+// so the file keeps what it had.
+TEST_F(Cli, ALogOnAStandardStreamIsWrittenThroughItAndReplacesNothing) {
+  for (const std::string stream : {"1", "2"}) {
+    SCOPED_TRACE(stream);
+    const std::string behind = dir / ("stream" + stream + ".txt");
+    WriteFile(behind, "earlier lines\n");
+    const std::string option = stream == "1" ? "--log /dev/stdout" : "--report /dev/stderr";
+    const std::string command = std::string("'") + QD_CLI_PATH + "' --key " + key + " " + option + " '" +
+                                dir / "tree/sub" + "' " + stream + ">> '" + behind + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string content = ReadFile(behind);
+    EXPECT_EQ(content.rfind("earlier lines\n", 0), 0u) << content;
+    EXPECT_NE(content.find(stream == "1" ? "Finished!" : "\"outcome\""), std::string::npos) << content;
+  }
+}
+
+// Another user's link planted under the report's name, or a disk named as the log: usage errors,
+// and the file behind the link keeps its content.
+TEST_F(Cli, ARecordThroughAnotherUsersLinkOrOntoADiskIsAUsageError) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand a link to another user and make a device node";
+  WriteFile(dir / "root-only", "root's file");
+  ASSERT_EQ(::symlink((dir / "root-only").c_str(), (dir / "restore-report.jsonl").c_str()), 0);
+  ASSERT_EQ(::lchown((dir / "restore-report.jsonl").c_str(), 1002, 1002), 0);
+  ASSERT_EQ(::mknod((dir / "disk").c_str(), S_IFBLK | 0600, makedev(7, 251)), 0);
+  const Outcome report = RunCli({"--key", key, "--report", dir / "restore-report.jsonl", dir / "tree"});
+  EXPECT_EQ(report.exit_code, 2) << report.err;
+  EXPECT_NE(report.err.find("link that belongs to another user"), std::string::npos) << report.err;
+  const Outcome log = RunCli({"--key", key, "--log", dir / "disk", dir / "tree"});
+  EXPECT_EQ(log.exit_code, 2) << log.err;
+  EXPECT_NE(log.err.find("block device"), std::string::npos) << log.err;
+  EXPECT_EQ(ReadFile(dir / "root-only"), "root's file");
+  EXPECT_FALSE(Exists(dir / "tree/a.txt"));
 }
 
 }  // namespace testing_support

@@ -21,9 +21,10 @@ TEST_F(Cli, DecryptsATreeWithAKeyFromThePair) {
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 9);
 }
 
+// A pair proves its key: every decrypted file's encrypted original goes on request.
 TEST_F(Cli, DeletesEncryptedFilesOnRequestAndSavesTheLog) {
-  const Outcome run = RunCli({"--key", "3a9100ff5c17e468", "--delete-encrypted", "--log", dir / "log.txt",
-                              dir / "tree/a.txt.zonk"});
+  const Outcome run = RunCli({"--pair", dir / "pair/original.doc", dir / "pair/original.doc.zonk", "--delete-encrypted",
+                              "--log", dir / "log.txt", dir / "tree/a.txt.zonk"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_FALSE(Exists(dir / "tree/a.txt.zonk"));
   EXPECT_EQ(ReadFile(dir / "tree/a.txt"), "alpha");
@@ -47,6 +48,15 @@ TEST_F(Cli, ExitCodesForUsageAndKeyProblems) {
       {"no path", {"--key", key}, 2, "no PATH"},
       {"malformed key", {"--key", "12345", dir / "tree"}, 2, "16 hexadecimal digits"},
       {"unknown option", {"--fast", dir / "tree"}, 2, "unknown option --fast"},
+      {"unknown option with control characters", {"--fa\x1b[2Jst\n", dir / "tree"}, 2, "unknown option --fa?[2Jst?\n"},
+      {"malformed key with control characters", {"--key", "12\r\n34", dir / "tree"}, 2, "not \"12??34\""},
+      {"--key twice", {"--key", key, "--key", "0011223344556677", dir / "tree"}, 2, "--key may be given only once"},
+      {"--pair twice", {"--pair", "a", "b", "--pair", "c", "d", dir / "tree"}, 2, "--pair may be given only once"},
+      {"--find-key twice", {"--find-key", "--find-key", dir / "tree"}, 2, "--find-key may be given only once"},
+      {"--log twice", {"--key", key, "--log", dir / "1.log", "--log", dir / "2.log", dir / "tree"}, 2,
+       "--log may be given only once"},
+      {"--report twice", {"--key", key, "--report", dir / "1.jsonl", "--report", dir / "2.jsonl", dir / "tree"}, 2,
+       "--report may be given only once"},
       {"both key sources", {"--key", key, "--pair", "a", "b", dir / "tree"}, 2, "give one of"},
       {"pair without extension", {"--pair", dir / "tree/notes.txt", dir / "tree/notes.txt", dir / "tree"}, 1,
        "could not determine a valid key"},
@@ -60,6 +70,8 @@ TEST_F(Cli, ExitCodesForUsageAndKeyProblems) {
   }
   EXPECT_TRUE(std::filesystem::exists(dir / "tree/a.txt.zonk"));
   EXPECT_FALSE(std::filesystem::exists(dir / "tree/a.txt"));
+  EXPECT_FALSE(Exists(dir / "1.log"));
+  EXPECT_FALSE(Exists(dir / "1.jsonl"));
   const Outcome help = RunCli({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_EQ(help.out.rfind("Usage: quorvale-decrypt", 0), 0u);
@@ -107,7 +119,8 @@ TEST_F(Cli, TheLogFileNeverReplacesWhatTheRunReadsOrRestores) {
 
   // The log is held from the start: the output of that name cannot be created, and the only
   // copy of that file stays.
-  const Outcome run = RunCli({"--key", key, "--delete-encrypted", "--log", dir / "tree/x.txt", dir / "tree"});
+  const Outcome run = RunCli({"--pair", original, encrypted, "--delete-encrypted", "--log", dir / "tree/x.txt",
+                              dir / "tree"});
   EXPECT_EQ(run.exit_code, 3) << run.err;
   EXPECT_EQ(ReadFile(dir / "tree/x.txt.zonk"), Xor("only copy"));
   EXPECT_NE(ReadFile(dir / "tree/x.txt").find("Finished!"), std::string::npos);
@@ -123,6 +136,54 @@ TEST_F(Cli, AStandardOutputThatCannotBeWrittenStopsTheRunWithCodeThree) {
     const Outcome run = RunCli({"--key", key, "--log", dir / "log.txt", dir / "many"}, {.output = output, .on_first_output = {}});
     ExpectStoppedByALostStandardOutput(run, ReadFile(dir / "log.txt"), dir / "many");
   }
+}
+
+// Without a key the program ends as any run does: the records it made at the start are gone.
+TEST_F(Cli, APairThatGivesNoKeyLeavesNoRecordBehind) {
+  const Outcome run = RunCli({"--pair", dir / "tree/notes.txt", dir / "tree/notes.txt", "--log", dir / "run.log",
+                              "--report", dir / "run.jsonl", dir / "tree"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("could not determine a valid key"), std::string::npos) << run.err;
+  EXPECT_FALSE(Exists(dir / "run.log"));
+  EXPECT_FALSE(Exists(dir / "run.jsonl"));
+}
+
+// A typed key is not proven: with deletion asked, only files whose outputs were verified lose
+// their encrypted original; the summary says how many were kept, and after a mismatch nothing
+// more is deleted.
+TEST_F(Cli, WithATypedKeyOnlyVerifiedFilesAreDeletedAndTheRestAreCounted) {
+  WriteFile(dir / "tree/photo.png.zonk", Xor(PngLike()));
+  const Outcome run = RunCli({"--key", key, "--delete-encrypted", dir / "tree"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_FALSE(Exists(dir / "tree/photo.png.zonk"));
+  EXPECT_TRUE(Exists(dir / "tree/a.txt.zonk"));
+  EXPECT_TRUE(Exists(dir / "tree/sub/b.txt.zonk"));
+  EXPECT_EQ(ReadFile(dir / "tree/a.txt"), "alpha");
+  EXPECT_NE(run.err.find("Summary: 3 decrypted (1 verified, 2 unchecked), 0 mismatched, 0 failed, 0 skipped\n"
+                         "2 encrypted files kept although deletion was asked for"),
+            std::string::npos)
+      << run.err;
+
+  const TDecryptionKey other = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  ClearFolder(dir / "tree");
+  WriteFile(dir / "tree/wrong.png.zonk", Xor(PngLike(), other));
+  const Outcome wrong = RunCli({"--key", key, "--delete-encrypted", dir / "tree/wrong.png.zonk"});
+  EXPECT_EQ(wrong.exit_code, 3) << wrong.err;
+  EXPECT_NE(wrong.err.find("no more encrypted files are deleted in this run"), std::string::npos) << wrong.err;
+  EXPECT_TRUE(Exists(dir / "tree/wrong.png.zonk"));
+}
+
+// A file encrypted twice beside the once-encrypted one: the output would take the place of an
+// encrypted file, perhaps the only copy, so it is refused and standard error says why.
+TEST_F(Cli, AnOutputNeverTakesThePlaceOfAnEncryptedFile) {
+  WriteFile(dir / "tree/a.txt.zonk.zonk", Xor("planted"));
+  const Outcome run = RunCli({"--pair", dir / "pair/original.doc", dir / "pair/original.doc.zonk",
+                              "--delete-encrypted", dir / "tree/a.txt.zonk.zonk"});
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_EQ(ReadFile(dir / "tree/a.txt.zonk"), Xor("alpha"));
+  EXPECT_TRUE(Exists(dir / "tree/a.txt.zonk.zonk"));
+  EXPECT_NE(run.err.find("is itself an encrypted file"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("0 mismatched, 1 failed"), std::string::npos) << run.err;
 }
 
 }  // namespace testing_support

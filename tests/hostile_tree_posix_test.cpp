@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -180,6 +181,42 @@ TEST_F(DeepTree, AnOuterFolderReplacedWhileLetGoIsNotWalkedFurther) {
   EXPECT_FALSE(Exists(share / "top/planted"));
   ASSERT_FALSE(not_walked.empty());
   EXPECT_NE(not_walked.front().find("moved or replaced"), std::string::npos) << not_walked.front();
+}
+
+// A sticky share (mode 1777) where a victim and a planter each create files as themselves
+// (setpriv), then a plain root run walks it: the planter can neither replace the victim's
+// file by planting its encrypted name, nor the victim's encrypted file by planting it encrypted
+// twice.
+TEST_F(HostileTree, FilesPlantedInAStickyShareReplaceNoOtherUsersFile) {
+  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root and setpriv to act as two other users";
+  }
+  ASSERT_EQ(::chmod(share.path().c_str(), 01777), 0);
+  MakeDirs(victim / "staging");
+  ::chmod(victim.path().c_str(), 0755);
+  const auto create_as = [&](int uid, const std::string& name, const std::string& content) {
+    const std::string staged = victim / ("staging/" + name);
+    WriteFile(staged, content);
+    ::chmod(staged.c_str(), 0644);
+    const std::string command = "setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(uid) +
+                                " --clear-groups cp '" + staged + "' '" + share / name + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  create_as(1001, "thesis.txt", "the victim's thesis");
+  create_as(1001, "victim.txt.zonk", Xor("the victim's only copy"));
+  create_as(1002, "thesis.txt.zonk", Xor("the planter's bytes"));
+  create_as(1002, "victim.txt.zonk.zonk", Xor(Xor("the planter's bytes")));
+  Run({share.path()});
+  EXPECT_EQ(ReadFile(share / "thesis.txt"), "the victim's thesis");
+  EXPECT_EQ(ReadFile(share / "victim.txt.zonk"), Xor("the victim's only copy"));
+  EXPECT_EQ(ReadFile(share / "victim.txt"), "the victim's only copy");
+  struct stat st {};
+  ASSERT_EQ(::stat((share / "thesis.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1001u);
+  ASSERT_EQ(::stat((share / "victim.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1001u);
+  EXPECT_EQ(Names(share.path()), (std::vector<std::string>{"thesis.txt", "thesis.txt.zonk", "victim.txt",
+                                                           "victim.txt.zonk", "victim.txt.zonk.zonk"}));
 }
 
 }  // namespace

@@ -116,22 +116,23 @@ TEST_F(KeyDerivation, TheDecrypterShowsTheKeyAndIgnoresFurtherArguments) {
   RecordingLog log;
   TDecrypterClass decrypter(log.Function(), {"program", original, encrypted, "ignored"}, notice);
   EXPECT_EQ(decrypter.GetDecryptionKey(), kKey);
+  EXPECT_TRUE(decrypter.KeyIsProven());
   EXPECT_EQ(notice.shown_key, "3A9100FF5C17E468");
   EXPECT_NE(notice.message.find("given file:\r\n\r\nEncryption key: 3A9100FF5C17E468\r\n\r\nPlease keep"),
             std::string::npos);
   EXPECT_TRUE(log.lines.empty());
 }
 
-TEST_F(KeyDerivation, WithoutAKeyTheDecrypterEndsTheProcessWithCodeOne) {
+// The front end shows the no-key message and chooses the exit code: the engine ends nothing,
+// so whatever the caller holds (a log file made at the start) is still cleaned up.
+TEST_F(KeyDerivation, WithoutAKeyTheDecrypterReportsItAndEndsNothing) {
   RecordingNotice notice;
   RecordingLog log;
-  try {
-    TDecrypterClass decrypter(log.Function(), {"program"}, notice);
-    FAIL() << "the constructor returned without a key";
-  } catch (const EndedProcess& ended) {
-    EXPECT_EQ(ended.code, 1);
-  }
-  EXPECT_EQ(notice.message.rfind("The decrypter could not determine a valid key", 0), 0u);
+  const TDecrypterClass decrypter(log.Function(), {"program"}, notice);
+  EXPECT_FALSE(decrypter.HasKey());
+  EXPECT_TRUE(notice.message.empty());
+  EXPECT_TRUE(notice.shown_key.empty());
+  EXPECT_TRUE(log.lines.empty());
 }
 
 }  // namespace
@@ -165,17 +166,14 @@ TEST(WindowStartUp, OneEncryptedFileThatConfirmsTheKeyByItselfGivesIt) {
     if (c.key_found) {
       const TDecrypterClass decrypter(log.Function(), {"decrypt_Quorvale", dir / c.name}, notice);
       EXPECT_EQ(decrypter.GetDecryptionKey(), kKey);
+      EXPECT_EQ(decrypter.KeyOrigin(), TKeyOrigin::EncryptedFileAlone);
+      EXPECT_FALSE(decrypter.KeyIsProven());
       EXPECT_EQ(notice.shown_key, KeyText(kKey));
       EXPECT_NE(notice.message.find("Encryption key: " + KeyText(kKey)), std::string::npos) << notice.message;
     } else {
-      try {
-        const TDecrypterClass decrypter(log.Function(), {"decrypt_Quorvale", dir / c.name}, notice);
-        ADD_FAILURE() << "a key was accepted";
-      } catch (const EndedProcess& ended) {
-        EXPECT_EQ(ended.code, 1);
-        EXPECT_NE(notice.message.find("could not determine a valid key"), std::string::npos) << notice.message;
-        EXPECT_TRUE(notice.shown_key.empty());
-      }
+      const TDecrypterClass decrypter(log.Function(), {"decrypt_Quorvale", dir / c.name}, notice);
+      EXPECT_FALSE(decrypter.HasKey());
+      EXPECT_TRUE(notice.shown_key.empty());
     }
   }
 }

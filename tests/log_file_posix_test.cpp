@@ -1,10 +1,14 @@
 // The saved results log where POSIX means make the case: the locale's character sets, links,
 // FIFOs, /dev/null and permission bits.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include "engine/utils.h"
 #include "run/log_file.h"
 #include "tests/test_support.h"
 
@@ -59,6 +63,8 @@ TEST(LogFile, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
   };
   const Case cases[] = {
       {dir / "new.txt", true, TLogFileWriter::TRefusal::None},
+      {dir / "folder/../via-parent.txt", true, TLogFileWriter::TRefusal::None},
+      {dir / "folder/..", false, TLogFileWriter::TRefusal::CannotCreate},
       {dir / "link.txt", true, TLogFileWriter::TRefusal::None},
       {dir / "dangling.txt", true, TLogFileWriter::TRefusal::None},
       {"/dev/null", true, TLogFileWriter::TRefusal::None},
@@ -82,6 +88,7 @@ TEST(LogFile, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
   EXPECT_EQ(ReadFile(dir / "real.txt"), "Finished!\r\n");
   EXPECT_EQ(ReadFile(dir / "missing-target.txt"), "Finished!\r\n");
   EXPECT_EQ(ReadFile(dir / "new.txt"), "Finished!\r\n");
+  EXPECT_EQ(ReadFile(dir / "via-parent.txt"), "Finished!\r\n");
   EXPECT_EQ(ReadFile(dir / "read-only.txt"), "kept");
   struct stat st {};
   ASSERT_EQ(::stat("/dev/null", &st), 0);
@@ -97,6 +104,76 @@ TEST(LogFile, AnExistingLogKeepsItsPermissions) {
   struct stat st {};
   ASSERT_EQ(::stat((dir / "private.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A root run over a folder others can write: a record is written through a link only when the
+// link is root's or the user's own, and never onto a disk. Files and links made here are handed
+// to another user (tests run as root).
+TEST(LogFile, NoOtherUsersLinkSteersARecordAndNoDiskIsWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand links to another user and make a device node";
+  constexpr uid_t kPlanter = 1002;
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+  WriteFile(dir / "root-only", "root's secret");
+  ::chmod((dir / "root-only").c_str(), 0600);
+  const auto planted_link = [&](const std::string& target, const std::string& name) {
+    ASSERT_EQ(::symlink(target.c_str(), (dir / name).c_str()), 0);
+    ASSERT_EQ(::lchown((dir / name).c_str(), kPlanter, kPlanter), 0);
+  };
+  planted_link(dir / "root-only", "report.jsonl");
+  planted_link(dir / "missing-target", "dangling.log");
+  ASSERT_EQ(::symlink("report.jsonl", (dir / "roots-link").c_str()), 0);  // root's, to a planted one
+  MakeDirs(dir / "elsewhere");
+  planted_link(dir / "elsewhere", "planted-folder");
+  ASSERT_EQ(::mknod((dir / "disk").c_str(), S_IFBLK | 0600, makedev(7, 250)), 0);
+  ASSERT_EQ(::symlink((dir / "disk").c_str(), (dir / "roots-disk-link").c_str()), 0);
+  const std::string refused[] = {
+      dir / "report.jsonl", dir / "dangling.log", dir / "roots-link", dir / "planted-folder/run.log",
+      dir / "disk", dir / "roots-disk-link",
+  };
+  for (const std::string& target : refused) {
+    SCOPED_TRACE(target);
+    std::string error;
+    TLogFileWriter::TRefusal refusal{};
+    EXPECT_FALSE(TLogFileWriter::Create(target, error, "UTF-8", &refusal));
+    EXPECT_EQ(refusal, TLogFileWriter::TRefusal::CannotCreate);
+    EXPECT_NE(error.find(PrintableName(target)), std::string::npos) << error;
+  }
+  EXPECT_EQ(ReadFile(dir / "root-only"), "root's secret");
+  EXPECT_FALSE(Exists(dir / "missing-target"));
+  EXPECT_FALSE(Exists(dir / "elsewhere/run.log"));
+  struct stat st {};
+  ASSERT_EQ(::lstat((dir / "report.jsonl").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  // A link root made to a file of its own is followed, as before.
+  ASSERT_EQ(::symlink("root-only", (dir / "roots-own").c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(SaveLogFile(dir / "roots-own", {"Finished!"}, error, "ISO-8859-1")) << error;
+  EXPECT_EQ(ReadFile(dir / "root-only"), "Finished!\r\n");
+}
+
+// The process's own standard streams and descriptors are written through, in place: the file
+// behind `--log /dev/stdout >> file` keeps what it had and gets the log appended.
+TEST(LogFile, AnOwnDescriptorIsWrittenThroughInPlace) {
+  TempDir dir;
+  const std::string behind = dir / "appended.txt";
+  WriteFile(behind, "earlier\n");
+  const int fd = ::open(behind.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(behind.c_str(), &before), 0);
+  for (const std::string& target : {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
+    SCOPED_TRACE(target);
+    std::string error;
+    ASSERT_TRUE(SaveLogFile(target, {target}, error, "ISO-8859-1")) << error;
+  }
+  ::close(fd);
+  struct stat after {};
+  ASSERT_EQ(::stat(behind.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFile(behind), "earlier\n/dev/fd/" + std::to_string(fd) + "\r\n/proc/self/fd/" + std::to_string(fd) +
+                                  "\r\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -146,12 +147,25 @@ class ProcessFileOnFullDisk : public ::testing::Test {
   bool mounted = false;
 };
 
+// The disk fills up while the output is written (another writer takes the rest).
 TEST_F(ProcessFileOnFullDisk, AFailedWriteLeavesNoOutputAndKeepsTheEncryptedFile) {
   RecordingLog log;
-  TDecrypterClass decrypter(log.Function(), kKey);
+  const std::string filler = dir / "filler";
+  TDecrypterClass decrypter(
+      [&](const std::string& line) {
+        log.lines.push_back(line);
+        if (line.rfind("Decrypted file: ", 0) != 0) return;
+        const std::string block(4096, 'f');
+        std::FILE* fill = std::fopen(filler.c_str(), "wb");
+        while (fill != nullptr && std::fwrite(block.data(), 1, block.size(), fill) == block.size() &&
+               std::fflush(fill) == 0) {
+        }
+        if (fill != nullptr) std::fclose(fill);
+      },
+      kKey);
   decrypter.GetPossibleOptions()[0]->SetEnabledStatus(false);
   const std::string input = dir / "big.bin.zonk";
-  const std::string encrypted = Xor(Bytes(150 * 1024));
+  const std::string encrypted = Xor(Bytes(60 * 1024));
   WriteFile(input, encrypted);
   WriteFile(dir / "big.bin", "previous output");
 
@@ -160,14 +174,150 @@ TEST_F(ProcessFileOnFullDisk, AFailedWriteLeavesNoOutputAndKeepsTheEncryptedFile
                               "File could not be processed properly. Skipping ...", ""}));
   EXPECT_EQ(ReadFile(input), encrypted);
   EXPECT_EQ(ReadFile(dir / "big.bin"), "previous output");
+  std::filesystem::remove(filler);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2u);
 }
 
+// An output the free space, less its reserve, cannot hold is never started: a planted file of
+// that size would otherwise fill the volume (as root, its reserved blocks too).
+TEST_F(ProcessFileOnFullDisk, AnOutputTheFreeSpaceCannotHoldIsNotStarted) {
+  RecordingLog log;
+  TDecrypterClass decrypter(log.Function(), kKey);
+  const std::string input = dir / "big.bin.zonk";
+  const std::string encrypted = Xor(Bytes(150 * 1024));
+  WriteFile(input, encrypted);
+  const TFileResult result = decrypter.ProcessFile(input);
+  EXPECT_EQ(result.outcome, TFileOutcome::OutputNotCreated);
+  EXPECT_EQ(result.refusal, TRefusal::NoSpace);
+  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""}));
+  EXPECT_EQ(ReadFile(input), encrypted);
+  EXPECT_FALSE(Exists(dir / "big.bin"));
+}
+
+// A file with holes was not written by this family, which writes every byte; decrypting one
+// would turn its holes into real blocks.
+TEST_F(ProcessFile, AFileWithHolesIsRefusedAndKeepsItsHoles) {
+  const std::string input = dir / "planted.iso.zonk";
+  {
+    std::FILE* file = std::fopen(input.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("head", file);
+    std::fclose(file);
+  }
+  ASSERT_EQ(::truncate(input.c_str(), 64 << 20), 0);
+  platform::FileStatus status;
+  auto opened = platform::OpenExclusiveForReading(input, &status);
+  ASSERT_TRUE(opened);
+  if (!opened->HasHoles()) GTEST_SKIP() << "this file system does not report holes";
+  opened.reset();
+  KeepEncryptedFiles(false);
+  const TFileResult result = decrypter.ProcessFile(input);
+  EXPECT_EQ(result.outcome, TFileOutcome::OutputNotCreated);
+  EXPECT_EQ(result.refusal, TRefusal::HasHoles);
+  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""}));
+  EXPECT_TRUE(Exists(input));
+  EXPECT_FALSE(Exists(dir / "planted.iso"));
+
+  // A file of the same size that is written through has none.
+  const std::string dense = Encrypt("dense.bin.zonk", Bytes(256 * 1024));
+  EXPECT_EQ(decrypter.ProcessFile(dense).outcome, TFileOutcome::DecryptedAndDeleted);
+}
 
 TEST_F(ProcessFile, WithoutReplacingOutputsALinkUnderTheOutputNameStays) {
   ExpectOutputKept([](const std::string& output) { ASSERT_EQ(::symlink("/nonexistent", output.c_str()), 0); });
+}
+
+// In a sticky shared folder another user cannot delete a victim's file, but may plant a name
+// beside it. Files made here are handed to two users (tests run as root).
+TEST_F(ProcessFile, AnExistingOutputIsReplacedOnlyWhenItsOwnerOwnsTheEncryptedFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to other users";
+  constexpr uid_t kVictim = 1001;
+  constexpr uid_t kPlanter = 1002;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+  struct Case {
+    const char* what;
+    uid_t output_owner;
+    bool output_is_link;
+    uid_t input_owner;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"a planted encrypted file beside the victim's file", kVictim, false, kPlanter, false},
+      {"the victim's own encrypted file and earlier output", kVictim, false, kVictim, true},
+      {"a link planted under the victim's output name", kPlanter, true, kVictim, false},
+      {"the victim's own link under the output name", kVictim, true, kVictim, true},
+  };
+  KeepEncryptedFiles(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string output = dir / "thesis.txt";
+    if (c.output_is_link) {
+      ASSERT_EQ(::symlink("/etc/hostname", output.c_str()), 0);
+    } else {
+      WriteFile(output, "the victim's thesis");
+    }
+    ASSERT_EQ(::lchown(output.c_str(), c.output_owner, c.output_owner), 0);
+    const std::string input = Encrypt("thesis.txt.zonk", "the planter's bytes");
+    ASSERT_EQ(::chown(input.c_str(), c.input_owner, c.input_owner), 0);
+    log.lines.clear();
+    const TFileResult result = decrypter.ProcessFile(input);
+    struct stat st {};
+    ASSERT_EQ(::lstat(output.c_str(), &st), 0);
+    if (c.replaced) {
+      EXPECT_EQ(result.outcome, TFileOutcome::DecryptedAndDeleted);
+      EXPECT_EQ(ReadFile(output), "the planter's bytes");
+      EXPECT_EQ(st.st_uid, c.input_owner);
+    } else {
+      EXPECT_EQ(result.outcome, TFileOutcome::OutputNotCreated);
+      EXPECT_EQ(result.refusal, TRefusal::OutputOwnedByOther);
+      EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""}));
+      EXPECT_EQ(st.st_uid, c.output_owner);
+      EXPECT_EQ(S_ISLNK(st.st_mode), c.output_is_link);
+      EXPECT_TRUE(Exists(input));
+    }
+    EmptyTheFolder();
+  }
+}
+
+// A file rewritten in place (same size, same name) while it was decrypted is not deleted: its
+// new content is not what the output holds.
+TEST_F(ProcessFile, AnEncryptedFileChangedInPlaceMeanwhileIsKept) {
+  const std::string input = Encrypt("doc.dat.zonk", Bytes(3000));
+  const std::string rewritten = Xor(Bytes(3000, 9));
+  RecordingLog lines;
+  TDecrypterClass deleting(
+      [&](const std::string& line) {
+        lines.lines.push_back(line);
+        if (line.rfind("Decrypted file: ", 0) != 0) return;
+        std::FILE* file = std::fopen(input.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(rewritten.data(), 1, rewritten.size(), file);
+        std::fclose(file);
+      },
+      kKey);
+  deleting.GetPossibleOptions()[0]->SetEnabledStatus(false);
+  const TFileResult result = deleting.ProcessFile(input);
+  EXPECT_EQ(result.outcome, TFileOutcome::Decrypted);
+  EXPECT_EQ(ReadFile(input), rewritten);
+  EXPECT_EQ(lines.lines, (Lines{"Encrypted file: " + input, "Decrypted file: " + dir / "doc.dat",
+                                "Status: Successfully processed!", ""}));
+}
+
+// --no-overwrite: an output another process makes between the look and the commit stays, and
+// the file counts with the outputs that existed.
+TEST_F(ProcessFile, WithoutReplacingOutputsOneMadeMeanwhileStaysAndCountsAsExisting) {
+  const std::string input = Encrypt("a.txt.zonk", "restored");
+  TDecrypterClass careful(
+      [&](const std::string& line) {
+        if (line.rfind("Decrypted file: ", 0) == 0) WriteFile(dir / "a.txt", "made meanwhile");
+      },
+      kKey);
+  careful.SetReplaceExistingOutputs(false);
+  EXPECT_EQ(careful.ProcessFile(input).outcome, TFileOutcome::OutputExists);
+  EXPECT_EQ(ReadFile(dir / "a.txt"), "made meanwhile");
+  EXPECT_EQ(Entries().size(), 2u);
 }
 
 }  // namespace

@@ -232,4 +232,115 @@ TEST_F(ProcessFile, WithoutReplacingOutputsAnythingUnderTheOutputNameStays) {
   EXPECT_EQ(ReadFile(dir / "b.txt"), "fresh");
 }
 
+// Deleting needs proof: a pair proves its key for every file; any other key deletes an encrypted
+// file only when that file's own output was verified, and after a mismatch deletes nothing more.
+TEST_F(ProcessFile, WithAKeyNotProvenOnlyVerifiedOutputsCostTheirEncryptedFile) {
+  struct File {
+    std::string name;
+    std::string encrypted;
+  };
+  const File files[] = {
+      {"photo.png.zonk", Xor(PngLike())},      // verified
+      {"data.xyz.zonk", Xor(Bytes(5000))},     // unchecked: no entry for the type
+      {"notes.txt.zonk", Xor("plain words")},  // unchecked
+  };
+  struct Case {
+    TKeyOrigin origin;
+    bool unchecked_deleted;
+  };
+  const Case cases[] = {
+      {TKeyOrigin::Pair, true},
+      {TKeyOrigin::GivenKey, false},
+      {TKeyOrigin::FoundKey, false},
+      {TKeyOrigin::EncryptedFileAlone, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.origin));
+    RecordingLog lines;
+    TDecrypterClass deleting(lines.Function(), kKey, c.origin);
+    deleting.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    for (const File& file : files) {
+      SCOPED_TRACE(file.name);
+      WriteFile(dir / file.name, file.encrypted);
+      const TFileResult result = deleting.ProcessFile(dir / file.name);
+      const bool deleted = result.verdict == TCheckVerdict::Verified || c.unchecked_deleted;
+      EXPECT_EQ(Exists(dir / file.name), !deleted);
+      EXPECT_EQ(result.outcome, deleted ? TFileOutcome::DecryptedAndDeleted : TFileOutcome::Decrypted);
+      EXPECT_EQ(result.kept_for_proof, !deleted);
+      EXPECT_EQ(ReadFile(OutputNameFor(dir / file.name)), Xor(file.encrypted));
+    }
+    EmptyTheFolder();
+  }
+}
+
+TEST_F(ProcessFile, AfterAMismatchARunWithAKeyNotProvenDeletesNothingMore) {
+  for (const TKeyOrigin origin : {TKeyOrigin::GivenKey, TKeyOrigin::Pair}) {
+    const bool proven = origin == TKeyOrigin::Pair;
+    SCOPED_TRACE(proven ? "a pair's key" : "a given key");
+    RecordingLog lines;
+    TDecrypterClass deleting(lines.Function(), kKey, origin);
+    deleting.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    const std::string first = Encrypt("first.png.zonk", PngLike());
+    EXPECT_EQ(deleting.ProcessFile(first).outcome, TFileOutcome::DecryptedAndDeleted);
+    const std::string wrong = dir / "wrong.png.zonk";
+    WriteFile(wrong, Xor(Xor(PngLike(), kOtherKey)));
+    EXPECT_EQ(deleting.ProcessFile(wrong).verdict, TCheckVerdict::Mismatch);
+    EXPECT_TRUE(Exists(wrong));
+    EXPECT_EQ(deleting.DeletionStopped(), !proven);
+    const std::string later = Encrypt("later.png.zonk", PngLike(3000, 7));
+    const TFileResult result = deleting.ProcessFile(later);
+    EXPECT_EQ(result.verdict, TCheckVerdict::Verified);
+    EXPECT_EQ(Exists(later), !proven);
+    EXPECT_EQ(result.kept_for_proof, !proven);
+    EmptyTheFolder();
+  }
+}
+
+// What may stand under the output name, and what an output may replace, when no owner differs
+// (the owner cases are in the per-system files): an encrypted file's name is never replaced, and
+// an output that fails its check never replaces anything.
+TEST_F(ProcessFile, AnOutputReplacesNoEncryptedFileAndAMismatchReplacesNothing) {
+  struct Case {
+    const char* what;
+    std::string existing_name;
+    std::string existing;
+    std::string input_name;
+    std::string encrypted;
+    TFileOutcome outcome;
+    TRefusal refusal;
+  };
+  const std::string good_png = PngLike(2000, 5);
+  const Case cases[] = {
+      {"an encrypted file beside the same file encrypted twice", "victim.pdf.zonk", "only copy",
+       "victim.pdf.zonk.zonk", Xor(Xor("%PDF-1.7\n" + Bytes(3000))), TFileOutcome::OutputNotCreated,
+       TRefusal::OutputIsEncryptedName},
+      {"the same in capitals", "victim.pdf.ZONK", "only copy", "victim.pdf.ZONK.zonk", Xor(Bytes(700)),
+       TFileOutcome::OutputNotCreated, TRefusal::OutputIsEncryptedName},
+      {"a restored image and a wrong key", "f0.png", good_png, "f0.png.zonk", Xor(Xor(PngLike(), kOtherKey)),
+       TFileOutcome::Failed, TRefusal::MismatchKeptExisting},
+      {"an earlier output of the same file", "f1.png", "earlier", "f1.png.zonk", Xor(good_png),
+       TFileOutcome::DecryptedAndDeleted, TRefusal::None},
+  };
+  KeepEncryptedFiles(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir / c.existing_name, c.existing);
+    WriteFile(dir / c.input_name, c.encrypted);
+    log.lines.clear();
+    const TFileResult result = decrypter.ProcessFile(dir / c.input_name);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.refusal, c.refusal);
+    const bool replaced = c.outcome == TFileOutcome::DecryptedAndDeleted;
+    EXPECT_EQ(ReadFile(dir / c.existing_name), replaced ? Xor(c.encrypted) : c.existing);
+    EXPECT_EQ(Exists(dir / c.input_name), !replaced);
+    // Nothing else is left in the folder: no temporary file of a refused output.
+    EXPECT_EQ(Entries().size(), replaced ? 1u : 2u);
+    EmptyTheFolder();
+  }
+  // An encrypted name where none exists: a file encrypted twice is taken back one layer.
+  const std::string twice = Encrypt("x.dat.zonk.zonk", Xor("inner layer"));
+  EXPECT_EQ(decrypter.ProcessFile(twice).outcome, TFileOutcome::DecryptedAndDeleted);
+  EXPECT_EQ(ReadFile(dir / "x.dat.zonk"), Xor("inner layer"));
+}
+
 }  // namespace

@@ -122,4 +122,46 @@ TEST(ReplacementFile, IsWrittenUnderAHiddenTemporaryNameAndReplacesAtomically) {
   EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"out"}));
 }
 
+// What the output rules compare on Windows: the owner SIDs of the files, their write and change
+// times, the sparse mark and the volume's free space.
+TEST_F(ProcessFile, TheFileStatusCarriesOwnerSidAndTimesAndTheVolumeItsSpace) {
+  const std::string first = Encrypt("a.txt.zonk", "alpha");
+  const std::string second = Encrypt("b.txt.zonk", "beta");
+  auto folder = platform::Folder::Open(dir.path());
+  ASSERT_TRUE(folder);
+  const auto a = folder->StatusOf("a.txt.zonk");
+  const auto b = folder->StatusOf("b.txt.zonk");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->owner.rfind("S-1-", 0), 0u) << a->owner;
+  EXPECT_EQ(a->owner, b->owner);
+  EXPECT_NE(a->changed, 0);
+  const auto space = folder->Space();
+  ASSERT_TRUE(space);
+  EXPECT_GT(space->total, 0u);
+  EXPECT_LE(space->available, space->total);
+  platform::FileStatus status;
+  auto opened = folder->OpenForReading("a.txt.zonk", false, status);
+  ASSERT_TRUE(opened);
+  EXPECT_FALSE(opened->HasHoles());
+  EXPECT_EQ(status.owner, a->owner);
+  EXPECT_EQ(status.modified, a->modified);
+}
+
+// A file rewritten before it was opened for the deletion check, same size: its times differ from
+// those seen at opening, so it stays.
+TEST_F(ProcessFile, AFileWhoseTimesChangedSinceItWasOpenedIsNotDeleted) {
+  const std::string input = Encrypt("doc.dat.zonk", Bytes(3000));
+  auto folder = platform::Folder::Open(dir.path());
+  ASSERT_TRUE(folder);
+  platform::FileStatus seen;
+  auto opened = folder->OpenForReading("doc.dat.zonk", false, seen);
+  ASSERT_TRUE(opened);
+  platform::FileStatus earlier = seen;
+  earlier.modified -= 10000000;  // one second before
+  EXPECT_FALSE(folder->DeleteIfUnchanged("doc.dat.zonk", *opened, earlier));
+  EXPECT_TRUE(Exists(input));
+  EXPECT_TRUE(folder->DeleteIfUnchanged("doc.dat.zonk", *opened, seen));
+  EXPECT_FALSE(Exists(input));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QListWidget>
 
 #include "engine/decrypter_setting.h"
+#include "engine/decrypter_texts.h"
 #include "engine/user_notice.h"
 #include "ui/about_texts.h"
 #include "ui/application_title.h"
@@ -23,8 +24,13 @@ const QString kLineBreak = QStringLiteral("\r\n");
 }  // namespace
 
 void TDecrypterForm::FormCreate() {
-  // 1. The decrypter derives the key from the command line, shows it, or ends the process.
+  // 1. The decrypter derives the key from the command line and shows it; without a key the
+  // window shows the no-key box and the program ends with exit code 1.
   Decrypter = std::make_unique<TDecrypterClass>(AddLogLine, environment_.arguments, *environment_.notice);
+  if (!Decrypter->HasKey()) {
+    environment_.notice->ShowNoKeyFound(std::string(texts::kNoKeyMessage));
+    environment_.notice->EndProcess(1);
+  }
 
   const QString name = QString::fromStdString(TDecrypterClass::GetMalwareName());
   const QString contributions = QString::fromStdString(TDecrypterClass::GetContributions());

@@ -15,6 +15,8 @@
 #include "app/cli/report_file.h"
 #include "app/cli/run_counts.h"
 #include "engine/decrypter_class.h"
+#include "engine/decrypter_texts.h"
+#include "engine/key_derivation.h"
 #include "engine/key_search.h"
 #include "engine/user_notice.h"
 #include "engine/utils.h"
@@ -124,6 +126,24 @@ std::optional<int> FindKey(const std::vector<std::string>& objects, TConsoleNoti
   return std::nullopt;
 }
 
+// Why a file was refused before its output was started, for standard error; empty for none.
+std::string RefusalText(TRefusal refusal, const std::string& output) {
+  switch (refusal) {
+    case TRefusal::OutputIsEncryptedName:
+      return "output cannot be created: " + PrintableName(output) + " exists and is itself an encrypted file";
+    case TRefusal::OutputOwnedByOther:
+      return "output cannot be created: " + PrintableName(output) + " belongs to another owner than the encrypted file";
+    case TRefusal::HasHoles:
+      return "the file has holes, so this family did not write it (it writes every byte)";
+    case TRefusal::NoSpace:
+      return "the free space on its volume, less a reserve, cannot hold its output";
+    case TRefusal::None:
+    case TRefusal::OutputNotReplaceable:
+    case TRefusal::MismatchKeptExisting: break;
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,25 +213,33 @@ int main(int argc, char** argv) {
   platform::RaiseOpenFileLimit();
   platform::InstallStopHandler(OnStopRequest);
   TConsoleNotice notice;
-  std::unique_ptr<TDecrypterClass> decrypter;
+  TDecryptionKey key{};
+  TKeyOrigin origin = TKeyOrigin::Pair;
   if (options->pair) {
-    const std::vector<std::string> pair_arguments{"quorvale-decrypt", (*options->pair)[0], (*options->pair)[1]};
-    decrypter = std::make_unique<TDecrypterClass>(log, pair_arguments, notice);
-  } else {
-    TDecryptionKey key{};
-    if (options->key_text) {
-      key = *ParseKeyText(*options->key_text);
-      notice.ShowKeyFound(KeyText(key), {});
-    } else if (const auto failed = FindKey(objects, notice, key)) {
-      return *failed;
+    const auto derived = DeriveKeyFromPair((*options->pair)[0], (*options->pair)[1]);
+    if (!derived) {
+      // Returning (not exiting) lets the records made at the start remove what they created.
+      notice.ShowNoKeyFound(std::string(texts::kNoKeyMessage));
+      return kExitNoKey;
     }
-    decrypter = std::make_unique<TDecrypterClass>(log, key);
+    key = *derived;
+    notice.ShowKeyFound(KeyText(key), {});
+  } else if (options->key_text) {
+    origin = TKeyOrigin::GivenKey;
+    key = *ParseKeyText(*options->key_text);
+    notice.ShowKeyFound(KeyText(key), {});
+  } else {
+    origin = TKeyOrigin::FoundKey;
+    if (const auto failed = FindKey(objects, notice, key)) return *failed;
   }
+  auto decrypter = std::make_unique<TDecrypterClass>(log, key, origin);
   decrypter->GetPossibleOptions()[0]->SetEnabledStatus(!options->delete_encrypted);
   decrypter->SetReplaceExistingOutputs(!options->no_overwrite);
   if (log_file && log_file->Identity()) decrypter->HoldFile(*log_file->Identity());
   if (report && report->Identity()) decrypter->HoldFile(*report->Identity());
 
+  const bool deletion_needs_proof = options->delete_encrypted && !decrypter->KeyIsProven();
+  bool told_deletion_stopped = false;
   TRunHooks hooks;
   hooks.FileProcessed = [&](const std::string& file, const TFileResult& result) {
     counts.Add(result);
@@ -222,7 +250,17 @@ int main(int argc, char** argv) {
     } else if (result.verdict == TCheckVerdict::Mismatch) {
       progress.Clear();
       Report("check failed: " + PrintableName(file) + " does not decrypt to a " + result.signature +
-             " file (a wrong key, or not encrypted by this family); the encrypted file is kept");
+             " file (a wrong key, or not encrypted by this family); the encrypted file is kept" +
+             (result.refusal == TRefusal::MismatchKeptExisting ? ", and so is the existing " +
+                                                                       PrintableName(OutputNameFor(file))
+                                                                 : std::string()));
+      if (deletion_needs_proof && !told_deletion_stopped) {
+        told_deletion_stopped = true;
+        Report("a mismatch with a key that no pair proved: no more encrypted files are deleted in this run");
+      }
+    } else if (const std::string why = RefusalText(result.refusal, OutputNameFor(file)); !why.empty()) {
+      progress.Clear();
+      Report("not decrypted: " + PrintableName(file) + ": " + why);
     }
     progress.FileDone(result.bytes);
   };
@@ -276,6 +314,11 @@ int main(int argc, char** argv) {
     exit_code = kExitNotAllDecrypted;
   }
   std::cerr << counts.SummaryLine() << '\n';
+  if (counts.kept_for_proof > 0) {
+    std::cerr << counts.kept_for_proof
+              << " encrypted files kept although deletion was asked for: the key was not proven by a pair and"
+                 " their outputs were not verified\n";
+  }
   if (output_failed) return kExitNotAllDecrypted;
   if (g_abort.IsSet()) return kExitAborted;
   if (!counts.AllDone()) return kExitNotAllDecrypted;

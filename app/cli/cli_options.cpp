@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/key_derivation.h"
+#include "engine/utils.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ struct TOptionDefinition {
   std::string help;
   // Sets what the option says; false with `error` set when a value is malformed.
   std::function<bool(TCliOptions&, std::span<const std::string> values, std::string& error)> apply;
+  // Given twice, the second would silently win (a script that appends options could switch
+  // keys or records): a usage error instead.
+  bool once = false;
 };
 
 const std::vector<TOptionDefinition>& Options() {
@@ -25,17 +29,17 @@ const std::vector<TOptionDefinition>& Options() {
        [](TCliOptions& o, std::span<const std::string> v, std::string&) {
          o.pair = std::vector<std::string>{v[0], v[1]};
          return true;
-       }},
+       }, true},
       {{"--key"}, {"HEX"}, "use a known key: the 16 hexadecimal digits shown for it",
        [](TCliOptions& o, std::span<const std::string> v, std::string& error) {
          o.key_text = v[0];
          if (ParseKeyText(v[0])) return true;
-         error = "--key takes 16 hexadecimal digits, not \"" + v[0] + "\"";
+         error = "--key takes 16 hexadecimal digits, not \"" + PrintableName(v[0]) + "\"";
          return false;
-       }},
+       }, true},
       {{"--find-key"}, {},
        "learn the key from the leading bytes of the encrypted files\nunder the PATHs (photos, documents, archives, ...)",
-       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.find_key = true; }},
+       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.find_key = true; }, true},
       {{"--dry-run"}, {}, "print the key and the encrypted files that would be\ndecrypted; write nothing",
        [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.dry_run = true; }},
       {{"--delete-encrypted"}, {},
@@ -47,12 +51,12 @@ const std::vector<TOptionDefinition>& Options() {
        [](TCliOptions& o, std::span<const std::string> v, std::string&) {
          o.log_file = v[0];
          return true;
-       }},
+       }, true},
       {{"--report"}, {"FILE"}, "write one JSON line per encrypted file met to FILE",
        [](TCliOptions& o, std::span<const std::string> v, std::string&) {
          o.report_file = v[0];
          return true;
-       }},
+       }, true},
       {{"--help", "-h"}, {}, "show this text",
        [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.help = true; }},
       {{"--version"}, {}, "show the product name and version",
@@ -111,6 +115,7 @@ std::string CliUsage() {
 std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& arguments, std::string& error) {
   TCliOptions options;
   bool options_ended = false;
+  std::vector<const TOptionDefinition*> given;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (options_ended || argument.size() < 2 || argument[0] != '-') {
@@ -123,9 +128,14 @@ std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& argum
     }
     const TOptionDefinition* definition = Find(argument);
     if (definition == nullptr) {
-      error = "unknown option " + argument;
+      error = "unknown option " + PrintableName(argument);
       return std::nullopt;
     }
+    if (definition->once && std::find(given.begin(), given.end(), definition) != given.end()) {
+      error = argument + " may be given only once";
+      return std::nullopt;
+    }
+    given.push_back(definition);
     const std::size_t count = definition->values.size();
     if (i + count >= arguments.size()) {
       error = argument + " needs " + (count == 1 ? "a value" : std::to_string(count) + " values");

@@ -1,6 +1,7 @@
 #include "app/cli/run_counts.h"
 
 void TRunCounts::Add(const TFileResult& result) {
+  if (result.kept_for_proof) ++kept_for_proof;
   switch (result.outcome) {
     case TFileOutcome::Decrypted:
     case TFileOutcome::DecryptedAndDeleted:

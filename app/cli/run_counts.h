@@ -19,6 +19,7 @@ struct TRunCounts {
   std::uint64_t skipped = 0;     // paths given that are no encrypted file; outputs left (--no-overwrite)
   std::uint64_t missing = 0;     // paths given that name nothing
   std::uint64_t not_walked = 0;  // folders, or parts of them, that could not be walked
+  std::uint64_t kept_for_proof = 0;  // decrypted, deletion asked, kept: key not proven, output not verified
 
   void Add(const TFileResult& result);
   // "Summary: 8 decrypted (7 verified, 1 unchecked), 0 mismatched, 0 failed, 0 skipped", with
