@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/decrypter_setting.h"
-#include "engine/file_signatures.h"
+#include "engine/restored_check.h"
 #include "engine/key_derivation.h"
 
 #include "platform/file_system.h"
@@ -59,10 +59,13 @@ struct TFileResult {
   // mismatch earlier in the run stopped every deletion): the encrypted file was kept.
   bool kept_for_proof = false;
   std::uint64_t bytes = 0;  // bytes decrypted
-  // For an output that was completed: how its leading bytes compare with what its type must
-  // begin with (file_signatures.h), and the table's name for the type or variant that decided.
-  TCheckVerdict verdict = TCheckVerdict::Unchecked;
+  // For an output that was completed: what the check of its structure found (restored_check.h):
+  // the verdict, the type it was checked as, the key bytes its facts tested, and for a mismatch
+  // what contradicts the type.
+  TRestoredVerdict verdict = TRestoredVerdict::Unchecked;
   std::string signature;
+  std::uint8_t key_bytes_tested = 0;
+  std::string check_reason;
 };
 
 class TDecrypterClass {

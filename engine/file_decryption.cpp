@@ -19,16 +19,17 @@ constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
 
 }  // namespace
 
-// The first and the last kEndLength decrypted bytes of a file, kept while it streams through,
-// so the check of the output reads nothing twice.
+// The first and the last decrypted bytes of a file, as much as the check reads, kept while it
+// streams through, so the check of the output reads nothing twice.
 struct TDecrypterClass::TEnds {
-  static constexpr std::size_t kEndLength = 64 * 1024;
+  static constexpr std::size_t kHeadLength = kCheckHeadLength;
+  static constexpr std::size_t kEndLength = kCheckTailLength;
   std::vector<std::uint8_t> head;
   std::vector<std::uint8_t> tail;  // the last bytes, in order
 
   void Keep(const std::uint8_t* data, std::size_t count) {
-    if (head.size() < kEndLength) {
-      head.insert(head.end(), data, data + std::min(count, kEndLength - head.size()));
+    if (head.size() < kHeadLength) {
+      head.insert(head.end(), data, data + std::min(count, kHeadLength - head.size()));
     }
     if (count >= kEndLength) {
       tail.assign(data + count - kEndLength, data + count);
@@ -212,9 +213,9 @@ std::optional<TDecrypterClass::TOpenedFile> TDecrypterClass::OpenStep(const plat
 }
 
 bool TDecrypterClass::DeletionAllowed(const TFileResult& result) {
-  if (availableSettings[0]->IsEnabled() || result.verdict == TCheckVerdict::Mismatch) return false;
+  if (availableSettings[0]->IsEnabled() || result.verdict == TRestoredVerdict::Mismatch) return false;
   if (KeyIsProven()) return true;
-  if (result.verdict == TCheckVerdict::Verified && !deletion_stopped_.load()) return true;
+  if (result.verdict == TRestoredVerdict::Verified && !deletion_stopped_.load()) return true;
   return false;
 }
 
@@ -239,13 +240,15 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
     return fail(TFileOutcome::Failed);
   }
 
-  // A head its type rules out means a wrong key, or a file this family did not encrypt (or
+  // Structure its type rules out means a wrong key, or a file this family did not encrypt (or
   // encrypted twice): the output is still written where nothing else stands, but the encrypted
-  // file is the only way back. The tail is kept for checks that read the end of a file.
-  const TCheckResult check = CheckRestoredFile(file.output_name, ends.Head(), result.bytes);
+  // file is the only way back.
+  TRestoredCheck check = CheckRestored(file.output_name, TRestoredEnds{ends.Head(), ends.Tail(), result.bytes});
   result.verdict = check.verdict;
-  result.signature = check.signature;
-  const bool mismatch = check.verdict == TCheckVerdict::Mismatch;
+  result.signature = std::move(check.type);
+  result.key_bytes_tested = check.key_bytes_tested;
+  result.check_reason = std::move(check.reason);
+  const bool mismatch = check.verdict == TRestoredVerdict::Mismatch;
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
   const bool delete_input = DeletionAllowed(result);
   const bool asked_to_delete = !availableSettings[0]->IsEnabled() && !mismatch;

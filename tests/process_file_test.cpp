@@ -174,18 +174,18 @@ TEST_F(ProcessFile, EachOutputIsCheckedAndAMismatchKeepsTheEncryptedFile) {
     const char* what;
     std::string name;
     std::string encrypted;
-    TCheckVerdict verdict;
+    TRestoredVerdict verdict;
     std::string signature;
     bool deleted;
   };
   const Case cases[] = {
-      {"a PNG decrypted with the right key", "photo.png.zonk", Xor(PngLike()), TCheckVerdict::Verified, "PNG", true},
-      {"a PNG encrypted with another key", "photo.png.zonk", Xor(Xor(PngLike(), kOtherKey)), TCheckVerdict::Mismatch,
+      {"a PNG decrypted with the right key", "photo.png.zonk", Xor(PngLike()), TRestoredVerdict::Verified, "PNG", true},
+      {"a PNG encrypted with another key", "photo.png.zonk", Xor(Xor(PngLike(), kOtherKey)), TRestoredVerdict::Mismatch,
        "PNG", false},
-      {"a PNG in capitals", "PHOTO.PNG.zonk", Xor(PngLike()), TCheckVerdict::Verified, "PNG", true},
-      {"random bytes named as a PDF", "paper.pdf.zonk", Xor(Bytes(5000)), TCheckVerdict::Mismatch, "PDF", false},
-      {"an extension without entry", "data.xyz.zonk", Xor(Bytes(5000)), TCheckVerdict::Unchecked, "", true},
-      {"text without byte order mark", "notes.txt.zonk", Xor("plain words"), TCheckVerdict::Unchecked, "Text", true},
+      {"a PNG in capitals", "PHOTO.PNG.zonk", Xor(PngLike()), TRestoredVerdict::Verified, "PNG", true},
+      {"random bytes named as a PDF", "paper.pdf.zonk", Xor(Bytes(5000)), TRestoredVerdict::Mismatch, "PDF", false},
+      {"an extension without entry", "data.xyz.zonk", Xor(Bytes(5000)), TRestoredVerdict::Unchecked, "", true},
+      {"text without byte order mark", "notes.txt.zonk", Xor("plain words"), TRestoredVerdict::Unchecked, "Text", true},
   };
   KeepEncryptedFiles(false);
   for (const Case& c : cases) {
@@ -263,7 +263,7 @@ TEST_F(ProcessFile, WithAKeyNotProvenOnlyVerifiedOutputsCostTheirEncryptedFile) 
       SCOPED_TRACE(file.name);
       WriteFile(dir / file.name, file.encrypted);
       const TFileResult result = deleting.ProcessFile(dir / file.name);
-      const bool deleted = result.verdict == TCheckVerdict::Verified || c.unchecked_deleted;
+      const bool deleted = result.verdict == TRestoredVerdict::Verified || c.unchecked_deleted;
       EXPECT_EQ(Exists(dir / file.name), !deleted);
       EXPECT_EQ(result.outcome, deleted ? TFileOutcome::DecryptedAndDeleted : TFileOutcome::Decrypted);
       EXPECT_EQ(result.kept_for_proof, !deleted);
@@ -284,12 +284,12 @@ TEST_F(ProcessFile, AfterAMismatchARunWithAKeyNotProvenDeletesNothingMore) {
     EXPECT_EQ(deleting.ProcessFile(first).outcome, TFileOutcome::DecryptedAndDeleted);
     const std::string wrong = dir / "wrong.png.zonk";
     WriteFile(wrong, Xor(Xor(PngLike(), kOtherKey)));
-    EXPECT_EQ(deleting.ProcessFile(wrong).verdict, TCheckVerdict::Mismatch);
+    EXPECT_EQ(deleting.ProcessFile(wrong).verdict, TRestoredVerdict::Mismatch);
     EXPECT_TRUE(Exists(wrong));
     EXPECT_EQ(deleting.DeletionStopped(), !proven);
     const std::string later = Encrypt("later.png.zonk", PngLike(3000, 7));
     const TFileResult result = deleting.ProcessFile(later);
-    EXPECT_EQ(result.verdict, TCheckVerdict::Verified);
+    EXPECT_EQ(result.verdict, TRestoredVerdict::Verified);
     EXPECT_EQ(Exists(later), !proven);
     EXPECT_EQ(result.kept_for_proof, !proven);
     EmptyTheFolder();

@@ -88,7 +88,7 @@ TEST_F(ProcessFile, ANameOutsideTheAnsiCodePageKeepsItsTrueName) {
   const std::string input = Encrypt(name + ".zonk", PngLike());
   const TFileResult result = decrypter.ProcessFile(input);
   EXPECT_EQ(result.outcome, TFileOutcome::Decrypted);
-  EXPECT_EQ(result.verdict, TCheckVerdict::Verified);
+  EXPECT_EQ(result.verdict, TRestoredVerdict::Verified);
   EXPECT_EQ(Entries(), (std::vector<std::string>{name, name + ".zonk"}));
   EXPECT_EQ(ReadFile(dir / name), PngLike());
   EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, "Decrypted file: " + dir / name,

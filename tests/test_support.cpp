@@ -5,6 +5,9 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+
+#include <zlib.h>
 
 namespace testing_support {
 
@@ -15,9 +18,25 @@ std::string Bytes(std::size_t count, unsigned seed) {
   return data;
 }
 
+namespace {
+
+std::string PngChunk(std::string_view type, const std::string& data) {
+  std::string chunk;
+  const auto length = static_cast<std::uint32_t>(data.size());
+  for (const int shift : {24, 16, 8, 0}) chunk.push_back(static_cast<char>(length >> shift));
+  chunk.append(type).append(data);
+  const auto crc = static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4)));
+  for (const int shift : {24, 16, 8, 0}) chunk.push_back(static_cast<char>(crc >> shift));
+  return chunk;
+}
+
+}  // namespace
+
 std::string PngLike(std::size_t tail, unsigned seed) {
-  static const std::string kHead("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29);
-  return kHead + Bytes(tail, seed);
+  static const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+  static const std::string kHeader("\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 13);
+  return kSignature + PngChunk("IHDR", kHeader) + PngChunk("IDAT", Bytes(tail, seed)) + PngChunk("IEND", "");
 }
 
 std::string Xor(const std::string& data, const TDecryptionKey& key) {

@@ -29,8 +29,9 @@ class TempDir {
 };
 
 std::string Bytes(std::size_t count, unsigned seed = 1);
-// A file that begins as a PNG image must (signature, then an IHDR chunk of 16 x 16 pixels),
-// followed by `tail` bytes of `seed`: enough for the check and the key search.
+// A PNG image as its structure must be: the signature, an IHDR chunk of 16 x 16 pixels, one IDAT
+// chunk holding `tail` bytes of `seed`, and the IEND chunk, each chunk with its CRC-32. Its
+// pixels are noise, but its chunks are what the check of restored files and the key search read.
 std::string PngLike(std::size_t tail = 2000, unsigned seed = 1);
 // The family's transform: XOR with the key repeated from offset 0 (its own inverse).
 std::string Xor(const std::string& data, const TDecryptionKey& key = kKey);

@@ -247,10 +247,11 @@ int main(int argc, char** argv) {
     if (result.outcome == TFileOutcome::OutputExists) {
       progress.Clear();
       Report("skipped, output exists: " + PrintableName(OutputNameFor(file)));
-    } else if (result.verdict == TCheckVerdict::Mismatch) {
+    } else if (result.verdict == TRestoredVerdict::Mismatch) {
       progress.Clear();
-      Report("check failed: " + PrintableName(file) + " does not decrypt to a " + result.signature +
-             " file (a wrong key, or not encrypted by this family); the encrypted file is kept" +
+      Report("check failed: " + PrintableName(file) + " does not decrypt to a " + result.signature + " file (" +
+             (result.check_reason.empty() ? std::string() : result.check_reason + "; ") +
+             "a wrong key, or not encrypted by this family); the encrypted file is kept" +
              (result.refusal == TRefusal::MismatchKeptExisting ? ", and so is the existing " +
                                                                        PrintableName(OutputNameFor(file))
                                                                  : std::string()));

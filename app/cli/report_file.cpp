@@ -21,11 +21,13 @@ const char* OutcomeName(TFileOutcome outcome) {
   return "unknown";
 }
 
-const char* VerdictName(TCheckVerdict verdict) {
+const char* VerdictName(TRestoredVerdict verdict) {
   switch (verdict) {
-    case TCheckVerdict::Verified: return "verified";
-    case TCheckVerdict::Mismatch: return "mismatch";
-    case TCheckVerdict::Unchecked: return "unchecked";
+    case TRestoredVerdict::Verified: return "verified";
+    case TRestoredVerdict::PartlyChecked: return "partly-checked";
+    case TRestoredVerdict::Mismatch: return "mismatch";
+    case TRestoredVerdict::Unchecked: return "unchecked";
+    case TRestoredVerdict::TooShort: return "too-short";
   }
   return "unknown";
 }

@@ -6,9 +6,11 @@ void TRunCounts::Add(const TFileResult& result) {
     case TFileOutcome::Decrypted:
     case TFileOutcome::DecryptedAndDeleted:
       switch (result.verdict) {
-        case TCheckVerdict::Verified: ++verified; break;
-        case TCheckVerdict::Unchecked: ++unchecked; break;
-        case TCheckVerdict::Mismatch: ++mismatched; break;
+        case TRestoredVerdict::Verified: ++verified; break;
+        case TRestoredVerdict::PartlyChecked: ++partly_checked; break;
+        case TRestoredVerdict::Unchecked:
+        case TRestoredVerdict::TooShort: ++unchecked; break;
+        case TRestoredVerdict::Mismatch: ++mismatched; break;
       }
       break;
     case TFileOutcome::OutputNotCreated:
@@ -20,10 +22,11 @@ void TRunCounts::Add(const TFileResult& result) {
 }
 
 std::string TRunCounts::SummaryLine() const {
-  std::string line = "Summary: " + std::to_string(verified + unchecked) + " decrypted (" + std::to_string(verified) +
-                     " verified, " + std::to_string(unchecked) + " unchecked), " + std::to_string(mismatched) +
-                     " mismatched, " + std::to_string(failed + unopened) + " failed, " + std::to_string(skipped) +
-                     " skipped";
+  std::string line = "Summary: " + std::to_string(verified + partly_checked + unchecked) + " decrypted (" +
+                     std::to_string(verified) + " verified, ";
+  if (partly_checked > 0) line += std::to_string(partly_checked) + " partly checked, ";
+  line += std::to_string(unchecked) + " unchecked), " + std::to_string(mismatched) + " mismatched, " +
+          std::to_string(failed + unopened) + " failed, " + std::to_string(skipped) + " skipped";
   if (not_walked > 0) line += ", " + std::to_string(not_walked) + " folders not walked";
   return line;
 }

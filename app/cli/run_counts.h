@@ -1,8 +1,8 @@
 // What a command-line run counts, for its summary line and its exit code.
 //
 // Decrypted files are those whose output was completed and whose check found no mismatch
-// (verified + unchecked); a mismatched file's output is completed too, but it is counted apart,
-// never among the decrypted.
+// (verified + partly checked + unchecked, which includes files too short to tell); a mismatched
+// file's output is completed too, but it is counted apart, never among the decrypted.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 struct TRunCounts {
   std::uint64_t verified = 0;
+  std::uint64_t partly_checked = 0;
   std::uint64_t unchecked = 0;
   std::uint64_t mismatched = 0;
   std::uint64_t failed = 0;      // output not created, or decryption failed
@@ -23,7 +24,7 @@ struct TRunCounts {
 
   void Add(const TFileResult& result);
   // "Summary: 8 decrypted (7 verified, 1 unchecked), 0 mismatched, 0 failed, 0 skipped", with
-  // ", N folders not walked" when there were any.
+  // "N partly checked, " before the unchecked and ", N folders not walked" when there were any.
   std::string SummaryLine() const;
   // Every encrypted file met was decrypted and passed its check, and every path was walked.
   bool AllDone() const { return mismatched == 0 && failed == 0 && unopened == 0 && missing == 0 && not_walked == 0; }
