@@ -2,6 +2,7 @@
 
 #include "engine/decrypter_class.h"
 #include "engine/file_head.h"
+#include "engine/file_signatures.h"
 #include "engine/key_search.h"
 #include "engine/utils.h"
 #include "platform/file_system.h"

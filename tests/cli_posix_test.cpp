@@ -107,7 +107,7 @@ TEST_F(Cli, TheReportStaysValidJsonAndMessagesStayOnTheirLineWhateverTheNamesHol
     return "{" + rest + ", \"encrypted\": \"" + t + name + ".zonk\", \"outcome\": \"decrypted\", \"output\": \"" + t +
            name + "\", \"signature\": " + (name.ends_with(".png") ? "\"PNG\"" : "\"Text\"") + "}";
   };
-  EXPECT_EQ(ReadFile(parsed), line("d\\nStatus: x.png", "\"bytes\": 329, \"check\": \"mismatch\"") + "\n" +
+  EXPECT_EQ(ReadFile(parsed), line("d\\nStatus: x.png", "\"bytes\": " + std::to_string(PngLike(300).size()) + ", \"check\": \"mismatch\"") + "\n" +
                                   line("q\\\"uote\\\\back\\nline\\u00ff\\u001b.txt", "\"bytes\": 4, \"check\": \"unchecked\"") +
                                   "\n");
 }

@@ -75,7 +75,10 @@ TEST_F(Recovery, TheSummaryCountsVerdictsAndAMismatchKeepsItsFileNamesItAndEndsW
       << run.err;
   EXPECT_TRUE(Contains(run.err, "check failed: " + dir / "tree/d.png.zonk does not decrypt to a PNG file"))
       << run.err;
-  EXPECT_FALSE(Exists(dir / "tree/a.png.zonk"));
+  // A typed key is not proven: a verified file is deleted only while no mismatch has been met,
+  // and the walk's order decides which came first.
+  const bool a_before_d = run.out.find(dir / "tree/a.png.zonk") < run.out.find(dir / "tree/d.png.zonk");
+  EXPECT_EQ(Exists(dir / "tree/a.png.zonk"), !a_before_d);
   EXPECT_EQ(ReadFile(dir / "tree/a.png"), PngLike(100, 1));
   // The mismatched file: decrypted, but its only way back stays, and its block has no deletion line.
   EXPECT_EQ(ReadFile(bad), Xor(PngLike(300, 3), kOtherKey));
@@ -104,8 +107,8 @@ TEST_F(Recovery, TheReportHasOneJsonLinePerEncryptedFileMet) {
     return "{\"encrypted\":\"" + t + name + ".zonk\",\"output\":\"" + t + name + "\"," + rest + "}";
   };
   std::vector<std::string> expected = {
-      line("a.png", "\"outcome\":\"decrypted\",\"bytes\":129,\"check\":\"verified\",\"signature\":\"PNG\""),
-      line("bad.png", "\"outcome\":\"decrypted\",\"bytes\":129,\"check\":\"mismatch\",\"signature\":\"PNG\""),
+      line("a.png", "\"outcome\":\"decrypted\",\"bytes\":" + std::to_string(PngLike(100).size()) + ",\"check\":\"verified\",\"signature\":\"PNG\""),
+      line("bad.png", "\"outcome\":\"decrypted\",\"bytes\":" + std::to_string(PngLike(100).size()) + ",\"check\":\"mismatch\",\"signature\":\"PNG\""),
       line("blocked.txt", "\"outcome\":\"output-not-created\",\"bytes\":0,\"check\":null,\"signature\":null"),
   };
   std::sort(expected.begin(), expected.end());
