@@ -150,12 +150,14 @@ std::string KeyBytesText(std::uint8_t key_bytes) {
     while (last + 1 < 8 && (key_bytes >> (last + 1) & 1) != 0) ++last;
     if (!ranges.empty()) ranges += ", ";
     ranges += std::to_string(p);
-    if (last > p) ranges += "-" + std::to_string(last);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + string.
+    if (last > p) ranges.append("-").append(std::to_string(last));
     count += last - p + 1;
     p = last + 1;
   }
   if (count == 0) return "no key byte";
-  return (count == 1 ? "key byte " : "key bytes ") + ranges;
+  std::string text(count == 1 ? "key byte " : "key bytes ");
+  return text.append(ranges);
 }
 
 std::vector<TCheckedExtension> CheckedExtensions() {

@@ -593,7 +593,7 @@ Expected<WriteTarget> ResolveWriteTarget(const Path& path) {
         auto root = Folder::Open("/");
         if (!root) return root.Error();
         folder = std::make_shared<Folder>(std::move(*root));
-        shown = "/";
+        shown.assign(1, '/');  // not = "/": GCC 12 at -O3 warns falsely (-Wrestrict)
       }
       continue;
     }
