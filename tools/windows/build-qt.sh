@@ -5,7 +5,7 @@
 # cache already holds a complete build of the same source, flags and compiler; a build that was
 # cut short (a session or CI run ended) goes on where it stopped.
 #   QD_QT_CACHE=DIR   where cached builds live (default ${XDG_CACHE_HOME:-~/.cache}/quorvale-decrypt)
-#   QD_JOBS=N         parallel compile jobs (default 2)
+#   QD_JOBS=N         parallel compile jobs (default: the number of cores)
 #   --configure-only  set up, fetch the source and configure it, then stop (nothing is compiled
 #                     or cached); also with QD_CONFIGURE_ONLY=1, as the clean-root check of
 #                     .ci/run runs every build script
@@ -58,6 +58,18 @@ if [ -f "$prefix/.complete" ] && ! $configure_only; then
   exit 0
 fi
 
+# Two runs at once (a CI run beside a developer's build) would build into one work folder: the
+# second waits for the first, then finds its result.
+mkdir -p "$cache"
+if ! $configure_only; then
+  exec 9>"$cache/qt-build.lock"
+  flock 9
+  if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+  fi
+fi
+
 work="$cache/work-$key"
 $configure_only && work="$(mktemp -d)"
 rm -rf "$prefix"
@@ -86,7 +98,7 @@ else
   fi
   touch "$work/configured"
 fi
-cmake --build "$work/build" -j "${QD_JOBS:-2}"
+cmake --build "$work/build" -j "${QD_JOBS:-$(nproc)}"
 cmake --install "$work/build" >/dev/null
 cp -r "$work/source/LICENSES" "$prefix/LICENSES"
 touch "$prefix/.complete"

@@ -3,7 +3,7 @@
 # build-windows/ with mingw-w64: sets up what is missing, builds Qt for Windows once (cached, see
 # tools/windows/build-qt.sh), then configures the `windows` preset with the window on.
 #   QD_WINDOWS_GUI=OFF   the command line and its tests only (no Qt needed)
-#   QD_JOBS=N            parallel compile jobs (default 2)
+#   QD_JOBS=N            parallel compile jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -18,4 +18,4 @@ if [ "${QD_WINDOWS_GUI:-ON}" != "OFF" ] && [ -z "${QD_CONFIGURE_ONLY:-}" ]; then
 fi
 cmake --preset windows "${settings[@]}" >/dev/null
 [ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
-cmake --build build-windows -j "${QD_JOBS:-2}"
+cmake --build build-windows -j "${QD_JOBS:-$(nproc)}"

@@ -5,7 +5,7 @@
 # program (tools/windows/check_executables.py, with Debian's python3-pefile), and that the packaged
 # command line runs under Wine and reads its own version. Prints the package's path last.
 #   QD_WINDOWS_GUI=OFF   the command line alone (no Qt; the package then holds only it)
-#   QD_JOBS=N            parallel compile jobs (default 2)
+#   QD_JOBS=N            parallel compile jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$(pwd)"

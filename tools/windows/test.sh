@@ -3,7 +3,7 @@
 # Wine, in a Wine prefix of the build folder; with the window built, its end-to-end test too
 # (under Xvfb).
 #   QD_WINDOWS_GUI=OFF   the command line and its tests only
-#   QD_JOBS=N            parallel compile jobs (default 2)
+#   QD_JOBS=N            parallel compile jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
