@@ -64,6 +64,7 @@ in_fresh_root() {
     exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       LANG=C.UTF-8 TERM=dumb CI="${CI:-}" ${QD_JOBS:+QD_JOBS=$QD_JOBS} /bin/bash -c "cd /src && $*"
   ' fresh-root "$root" "$apt_cache" "$@"
+  echo "fresh root: '$*' passed in $((SECONDS - start)) s, the root's making included"
 }
 
 case "${1:-}" in
