@@ -96,9 +96,10 @@ std::vector<std::uint8_t> ReadRealFile(const std::filesystem::path& path, std::s
 }
 
 std::vector<std::string_view> RealFileExtensions() {
-  // adwaita-icon-theme and libtk8.6 (png, gif), fp-compiler (bmp), nodejs and qt6-base-dev (jpg),
-  // the manuals of /usr/share/doc (pdf, gz), maven and its libraries (jar), zip, python3-docx
-  // (docx), sound-theme-freedesktop (oga), Windows icons (ico), and SVG and text files.
+  // adwaita-icon-theme and libtk8.6 (png, gif), fp-compiler (bmp), qt6-base-dev and others (jpg),
+  // the manuals of /usr/share/doc (pdf, gz), maven and its libraries (jar), Java API manuals,
+  // libreoffice-style-colibre and clamav-testfiles (zip), python3-docx (docx),
+  // sound-theme-freedesktop (oga), Windows icons (ico), and SVG and text files.
   return {"png", "gif", "bmp", "jpg", "pdf", "gz", "jar", "zip", "docx", "oga", "ico", "svg", "txt"};
 }
 

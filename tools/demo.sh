@@ -5,12 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The Release build folder of tools/test.sh (QD_BUILD_TYPE=Release), so neither undoes the other.
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 [ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
-cmake --build build --target quorvale-decrypt >/dev/null
+cmake --build build-release --target quorvale-decrypt >/dev/null
 python3 tools/make_demo.py out/demo
 
-build/app/quorvale-decrypt --pair out/demo/pair/family-photo-list.txt.zonk out/demo/pair/family-photo-list.txt \
+build-release/app/quorvale-decrypt --pair out/demo/pair/family-photo-list.txt.zonk out/demo/pair/family-photo-list.txt \
   --log out/demo/results-log.txt out/demo/tree
 
 (cd out/demo/expected && find . -type f -print0) | while IFS= read -r -d '' file; do

@@ -10,8 +10,11 @@ packages=(cmake ninja-build g++ python3 libgtest-dev libgmock-dev
           file sqlite3 imagemagick ffmpeg p7zip-full libgsf-bin msitools qpdf)
 packages+=(zlib1g-dev clang)  # CRC-32 and inflate for the checks; libFuzzer for tools/fuzz.sh
 # Real files no one here wrote, for the tests of the checks (tests/real_files.cpp): icons, manuals,
-# Java archives, a Word template, sounds, the BMPs of the Free Pascal documentation, images of Tk.
+# Java archives, a Word template, sounds, the BMPs of the Free Pascal documentation, images of Tk,
+# the search indexes of Java API manuals and an icon theme's archives (zip), and an antivirus'
+# test archives (zip, with the compression methods zlib cannot inflate).
 packages+=(adwaita-icon-theme maven python3-docx sound-theme-freedesktop fp-compiler tk8.6 bzip2-doc
-          libtasn1-doc shared-mime-info)
+          libtasn1-doc shared-mime-info
+          junit4-doc libxerces2-java-doc libjsr166y-java-doc libreoffice-style-colibre clamav-testfiles)
 packages+=(fonts-wine)  # a free Tahoma with the metrics the window is laid out in (ui/window_font.h)
 "$(dirname "$0")/install_packages.sh" "${packages[@]}"
