@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "tests/walk_fixture.h"
 
@@ -52,3 +54,56 @@ TEST_F(Walk, AnotherVolumeOfAKindNotWalkedByDefaultIsEnteredOnlyWhenListed) {
 }
 
 }  // namespace
+
+// Names that differ only in the case of the extension give one output name. Whichever the walk
+// meets first makes it; a later file of the same run never replaces it (with deletion on, the
+// first encrypted file is gone by then, so that output is its only copy) and stays encrypted.
+// Outputs are told apart by the files they are, not by their names: the same name in another
+// folder is another output.
+TEST_F(Walk, AnOutputMadeInARunIsNeverReplacedLaterInThatRun) {
+  struct Case {
+    const char* label;
+    bool keep_encrypted;
+    const char* second;  // beside "a.zonk", or in a folder below it
+    bool second_decrypted;
+  };
+  const Case cases[] = {
+      {"same folder, kept", true, "a.ZONK", false},
+      {"same folder, deleted", false, "a.ZONK", false},
+      {"subfolder, kept", true, "sub/a.Zonk", true},
+      {"subfolder, deleted", false, "sub/a.Zonk", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir tree;
+    decrypter.GetPossibleOptions()[0]->SetEnabledStatus(c.keep_encrypted);
+    const std::string first = tree / "a.zonk";
+    const std::string second = tree / c.second;
+    MakeDirs(TextOf(PathOf(second).parent_path()));
+    WriteFile(first, Xor("first file's data"));
+    WriteFile(second, Xor("second file's data, longer"));
+    events.clear();
+    Run({tree.path()});
+
+    // Whatever the order, each file's data is somewhere: in an output or still encrypted.
+    for (const auto& [encrypted, plain] : {std::pair{first, std::string("first file's data")},
+                                          std::pair{second, std::string("second file's data, longer")}}) {
+      const std::string output = OutputNameFor(encrypted);
+      const bool restored = Exists(output) && ReadFile(output) == plain;
+      const bool still_encrypted = Exists(encrypted) && ReadFile(encrypted) == Xor(plain);
+      EXPECT_TRUE(restored || still_encrypted) << encrypted;
+    }
+    const auto decrypted = std::count_if(events.begin(), events.end(), [](const std::string& line) {
+      return line.rfind("Decrypted file: ", 0) == 0;
+    });
+    EXPECT_EQ(decrypted, c.second_decrypted ? 2 : 1);
+    if (!c.second_decrypted) {
+      // The later file's block is the one of an output that cannot be created.
+      const auto refused = std::adjacent_find(events.begin(), events.end(), [](const std::string& line,
+                                                                               const std::string& next) {
+        return line.rfind("Encrypted file: ", 0) == 0 && next.empty();
+      });
+      EXPECT_NE(refused, events.end());
+    }
+  }
+}
