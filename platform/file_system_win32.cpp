@@ -618,39 +618,31 @@ std::optional<File> OpenExclusiveForReading(const Path& path, FileStatus* status
 
 namespace {
 
-std::optional<DWORD> AttributesOf(const Path& path) {
+// What the file or folder at `path` is, links followed as stat does.
+std::optional<BY_HANDLE_FILE_INFORMATION> InfoAt(const Path& path) {
   auto wide = Win32Path(path);
   if (!wide) return std::nullopt;
-  // Links followed, as stat does: the attributes of what the path leads to.
   const Win32Handle handle(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return std::nullopt;
-  const auto info = InfoOf(handle.Get());
-  if (!info) return std::nullopt;
-  return info->dwFileAttributes;
+  return InfoOf(handle.Get());
 }
 
 }  // namespace
 
 bool FileExists(const Path& path) {
-  const auto attributes = AttributesOf(path);
-  return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  const auto info = InfoAt(path);
+  return info && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool DirectoryExists(const Path& path) {
-  const auto attributes = AttributesOf(path);
-  return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const auto info = InfoAt(path);
+  return info && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::optional<FileIdentity> IdentityOf(const Path& path) {
-  auto wide = Win32Path(path);
-  if (!wide) return std::nullopt;
-  const Win32Handle handle(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle) return std::nullopt;
-  const auto info = InfoOf(handle.Get());
+  const auto info = InfoAt(path);
   if (!info) return std::nullopt;
   return IdentityFrom(*info);
 }

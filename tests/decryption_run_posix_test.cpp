@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <latch>
+#include <mutex>
+#include <thread>
 #include <utility>
 
+#include "run/outputs_made.h"
 #include "tests/walk_fixture.h"
 
 namespace {
@@ -52,8 +56,6 @@ TEST_F(Walk, AnotherVolumeOfAKindNotWalkedByDefaultIsEnteredOnlyWhenListed) {
   Run({dir / "disk/mnt"});
   EXPECT_EQ(ReadFile(dir / "disk/mnt/in-memory"), "data");
 }
-
-}  // namespace
 
 // Names that differ only in the case of the extension give one output name. Whichever the walk
 // meets first makes it; a later file of the same run never replaces it (with deletion on, the
@@ -107,3 +109,47 @@ TEST_F(Walk, AnOutputMadeInARunIsNeverReplacedLaterInThatRun) {
     }
   }
 }
+
+// Two workers of one run meet a.zonk and a.ZONK at the same moment. Both find no output yet, so
+// only the placing decides: the look at what stands under the name and the placing there are one
+// step for the run, so the output placed second never replaces the first (whose encrypted file
+// is deleted by then) and its own encrypted file stays.
+TEST(OutputsMade, TwoWorkersWithOneOutputNameNeverLoseAFile) {
+  const std::string first_plain = Bytes(300000, 1);
+  const std::string second_plain = Bytes(300000, 2);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    TempDir dir;
+    WriteFile(dir / "a.zonk", Xor(first_plain));
+    WriteFile(dir / "a.ZONK", Xor(second_plain));
+    std::mutex log_mutex;
+    std::vector<std::string> log;
+    TDecrypterClass decrypter(
+        [&](const std::string& line) {
+          const std::lock_guard lock(log_mutex);
+          log.push_back(line);
+        },
+        kKey);
+    decrypter.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    auto folder = platform::Folder::Open(dir.path());
+    ASSERT_TRUE(folder);
+    TOutputsMade outputs;
+    std::latch start(2);
+    const auto work = [&](const std::string& name) {
+      start.arrive_and_wait();
+      decrypter.ProcessFile(*folder, name, dir / name, /*follow_link=*/false, &outputs);
+    };
+    std::thread one(work, "a.zonk");
+    std::thread other(work, "a.ZONK");
+    one.join();
+    other.join();
+    const std::string output = Exists(dir / "a") ? ReadFile(dir / "a") : std::string();
+    for (const auto& [name, plain] : {std::pair{"a.zonk", &first_plain}, std::pair{"a.ZONK", &second_plain}}) {
+      const bool restored = output == *plain;
+      const bool still_encrypted = Exists(dir / name) && ReadFile(dir / name) == Xor(*plain);
+      EXPECT_TRUE(restored || still_encrypted) << name;
+    }
+  }
+}
+
+}  // namespace
