@@ -227,7 +227,8 @@ platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platfor
   if (durable && !output.Content().Sync()) return platform::LastSystemError();
   const auto made = output.Content().Status();
   const auto hold = file.outputs->HoldPlacements();
-  if (const auto existing = file.folder->StatusOf(file.output_name); existing && file.outputs->Made(existing->identity)) {
+  const auto existing = file.folder->StatusOf(file.output_name);
+  if (existing && file.outputs->Made(existing->identity)) {
     result.refusal = TRefusal::OutputNotReplaceable;
     return false;
   }
