@@ -128,7 +128,7 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
 // stays when another owner's (in a shared folder anyone may plant a name beside another user's
 // file), when the name itself is an encrypted file's (that file may be the only copy), or when
 // it is a folder, read-only, unwritable, the input itself, a record of the run, an output the
-// run made, or in use elsewhere; a link of the same owner is replaced itself, never written
+// run made from another encrypted file, or in use elsewhere; a link of the same owner is replaced itself, never written
 // through.
 TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
   if (file.input.HasHoles()) return TRefusal::HasHoles;
@@ -141,7 +141,7 @@ TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
         if ((existing->permissions & 0222) == 0 || !file.folder->MayWrite(file.output_name) ||
             existing->identity == file.status.identity ||
             std::find(held_files_.begin(), held_files_.end(), existing->identity) != held_files_.end() ||
-            (file.outputs && file.outputs->Made(existing->identity)) ||
+            (file.outputs && file.outputs->MadeFromAnother(existing->identity, file.status.identity)) ||
             file.folder->IsHeldOpenElsewhere(file.output_name)) {
           return TRefusal::OutputNotReplaceable;
         }
@@ -228,16 +228,16 @@ platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platfor
   const auto made = output.Content().Status();
   const auto hold = file.outputs->HoldPlacements();
   const auto existing = file.folder->StatusOf(file.output_name);
-  if (existing && file.outputs->Made(existing->identity)) {
+  if (existing && file.outputs->MadeFromAnother(existing->identity, file.status.identity)) {
     result.refusal = TRefusal::OutputNotReplaceable;
     return false;
   }
   auto placed = output.Commit(durable, replace_existing);
   if (placed) {
     if (made) {
-      file.outputs->Add(made->identity);
+      file.outputs->Add(made->identity, file.status.identity);
     } else if (const auto now = file.folder->StatusOf(file.output_name)) {
-      file.outputs->Add(now->identity);
+      file.outputs->Add(now->identity, file.status.identity);
     }
   }
   return placed;

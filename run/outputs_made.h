@@ -5,14 +5,14 @@
 
 #include <cstddef>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "engine/output_record.h"
 
 class TOutputsMade final : public TOutputRecord {
  public:
-  bool Made(const platform::FileIdentity& identity) const override;
-  void Add(const platform::FileIdentity& identity) override;
+  bool MadeFromAnother(const platform::FileIdentity& output, const platform::FileIdentity& source) const override;
+  void Add(const platform::FileIdentity& output, const platform::FileIdentity& source) override;
   std::unique_lock<std::mutex> HoldPlacements() override;
   // Forgets every output: a new run starts.
   void Clear();
@@ -22,6 +22,6 @@ class TOutputsMade final : public TOutputRecord {
     std::size_t operator()(const platform::FileIdentity& identity) const noexcept;
   };
   mutable std::mutex entries_mutex_;
-  std::unordered_set<platform::FileIdentity, Hash> entries_;
+  std::unordered_map<platform::FileIdentity, platform::FileIdentity, Hash> entries_;  // output -> its source
   std::mutex placements_;
 };

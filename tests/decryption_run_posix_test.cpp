@@ -110,6 +110,19 @@ TEST_F(Walk, AnOutputMadeInARunIsNeverReplacedLaterInThatRun) {
   }
 }
 
+// A file met twice (given itself, and inside a folder given too) is the same encrypted file: its
+// second meeting may replace its own output, as it could before the run kept a record.
+TEST_F(Walk, AFileMetTwiceInARunIsDecryptedBothTimes) {
+  TempDir tree;
+  decrypter.GetPossibleOptions()[0]->SetEnabledStatus(true);
+  const std::string encrypted = tree / "a.zonk";
+  WriteFile(encrypted, Xor("the file's data"));
+  events.clear();
+  Run({encrypted, tree.path()});
+  EXPECT_EQ(std::count(events.begin(), events.end(), "Status: Successfully processed!"), 2);
+  EXPECT_EQ(ReadFile(tree / "a"), "the file's data");
+}
+
 // Two workers of one run meet a.zonk and a.ZONK at the same moment. Both find no output yet, so
 // only the placing decides: the look at what stands under the name and the placing there are one
 // step for the run, so the output placed second never replaces the first (whose encrypted file
