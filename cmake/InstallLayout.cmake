@@ -17,11 +17,15 @@ function(qd_install_man_page source)
   if(WIN32)
     return()
   endif()
+  # The page names the version: it is made from its template (NAME.1.in) into this build folder.
   get_filename_component(name ${source} NAME)
-  set(packed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+  string(REGEX REPLACE "\\.in$" "" name ${name})
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  configure_file(${source} ${page} @ONLY)
+  set(packed ${page}.gz)
   add_custom_command(OUTPUT ${packed}
-    COMMAND sh -c "\"$1\" -9n -c \"$2\" > \"$3\"" sh ${QD_GZIP} ${source} ${packed}
-    DEPENDS ${source} VERBATIM)
+    COMMAND sh -c "\"$1\" -9n -c \"$2\" > \"$3\"" sh ${QD_GZIP} ${page} ${packed}
+    DEPENDS ${page} VERBATIM)
   add_custom_target(man_${name} ALL DEPENDS ${packed})
   install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()

@@ -30,6 +30,11 @@ function(qd_add_windows_resources target)
   endif()
   set(QD_RC_MANIFEST_LINE "")
   if(arg_MANIFEST)
+    # The manifest names the version too: it is made from its template (NAME.manifest.in).
+    get_filename_component(manifest_name ${arg_MANIFEST} NAME)
+    string(REGEX REPLACE "\\.in$" "" manifest_name ${manifest_name})
+    configure_file(${arg_MANIFEST} ${CMAKE_CURRENT_BINARY_DIR}/${manifest_name} @ONLY)
+    set(arg_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${manifest_name})
     # 1 = CREATEPROCESS_MANIFEST_RESOURCE_ID, 24 = RT_MANIFEST
     set(QD_RC_MANIFEST_LINE "1 24 \"${arg_MANIFEST}\"")
   endif()

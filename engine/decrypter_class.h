@@ -17,6 +17,7 @@
 #include "engine/decrypter_setting.h"
 #include "engine/restored_check.h"
 #include "engine/key_derivation.h"
+#include "engine/output_record.h"
 
 #include "platform/file_system.h"
 
@@ -42,7 +43,8 @@ enum class TRefusal {
   None,
   OutputIsEncryptedName,  // the output name is itself an encrypted file's name, and one exists
   OutputOwnedByOther,     // an existing entry of the output name belongs to another owner
-  OutputNotReplaceable,   // a folder, read-only, unwritable, held, the input or a run's record
+  OutputNotReplaceable,   // a folder, read-only, unwritable, held, the input, a run's record or
+                          // an output the same run made
   HasHoles,               // the file has holes: this family writes every byte it encrypts
   NoSpace,                // the free space (less a reserve) cannot hold the output
   MismatchKeptExisting,   // the output failed its check, so the existing file stays
@@ -108,9 +110,10 @@ class TDecrypterClass {
   // different files.
   TFileResult ProcessFile(const std::string& Filename);
   // The same for the entry `name` of an open folder, through a link only with `follow_link`;
-  // `Filename` is the full path the log shows for it.
+  // `Filename` is the full path the log shows for it. With the record of a run's outputs, an
+  // output that run made is never replaced, and the new output joins the record.
   TFileResult ProcessFile(const platform::Folder& folder, const std::string& name, const std::string& Filename,
-                          bool follow_link = false);
+                          bool follow_link = false, TOutputRecord* outputs = nullptr);
   // A file the caller holds for the whole run (its log file): never replaced by an output.
   void HoldFile(const platform::FileIdentity& identity);
   // Off: a file whose output name exists (anything of that name, a link included) is not
@@ -137,6 +140,8 @@ class TDecrypterClass {
                                       TFileResult& result) const;
   void DecryptSteps(TOpenedFile& file, TFileResult& result);
   TRefusal OutputRefusal(TOpenedFile& file) const;
+  platform::Expected<bool> PlaceOutput(TOpenedFile& file, platform::ReplacementFile& output, bool durable,
+                                       bool replace_existing, TFileResult& result) const;
   bool DeletionAllowed(const TFileResult& result);
   static bool FindActiveInfection(std::string& folder);
   static bool CleanActiveInfection(const std::string& folder);

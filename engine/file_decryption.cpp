@@ -51,6 +51,7 @@ struct TDecrypterClass::TOpenedFile {
   platform::File input;
   platform::FileStatus status;
   std::string output_name;
+  TOutputRecord* outputs = nullptr;  // of the run, when it keeps one
 };
 
 namespace {
@@ -126,8 +127,9 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
 // Why the output of `file` may not be started, or None. An existing entry of the output name
 // stays when another owner's (in a shared folder anyone may plant a name beside another user's
 // file), when the name itself is an encrypted file's (that file may be the only copy), or when
-// it is a folder, read-only, unwritable, the input itself, a record of the run, or in use
-// elsewhere; a link of the same owner is replaced itself, never written through.
+// it is a folder, read-only, unwritable, the input itself, a record of the run, an output the
+// run made from another encrypted file, or in use elsewhere; a link of the same owner is replaced itself, never written
+// through.
 TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
   if (file.input.HasHoles()) return TRefusal::HasHoles;
   if (const auto existing = file.folder->StatusOf(file.output_name)) {
@@ -139,6 +141,7 @@ TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
         if ((existing->permissions & 0222) == 0 || !file.folder->MayWrite(file.output_name) ||
             existing->identity == file.status.identity ||
             std::find(held_files_.begin(), held_files_.end(), existing->identity) != held_files_.end() ||
+            (file.outputs && file.outputs->MadeFromAnother(existing->identity, file.status.identity)) ||
             file.folder->IsHeldOpenElsewhere(file.output_name)) {
           return TRefusal::OutputNotReplaceable;
         }
@@ -176,13 +179,14 @@ void CloseBlock(const std::function<void()>& log_empty_line) noexcept {
 // delete. `result` says at every moment how far the file got; whatever a step throws (a failing
 // log function) ends the steps there, and nothing leaves ProcessFile.
 TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const std::string& name,
-                                         const std::string& Filename, bool follow_link) {
+                                         const std::string& Filename, bool follow_link, TOutputRecord* outputs) {
   TFileResult result;
   std::optional<TOpenedFile> file;
   try {
     file = OpenStep(folder, name, follow_link, result);
     if (!file) return result;
     file->Filename = Filename;
+    file->outputs = outputs;
     Log(std::string(texts::kEncryptedFile) + PrintableName(Filename));
     if (!IsFileEncrypted(file->input)) {
       result.outcome = TFileOutcome::NotEncrypted;
@@ -210,6 +214,33 @@ std::optional<TDecrypterClass::TOpenedFile> TDecrypterClass::OpenStep(const plat
   auto input = folder.OpenForReading(name, follow_link, status);
   if (!input) return std::nullopt;
   return TOpenedFile{&folder, name, {}, std::move(*input), status, output_name};
+}
+
+// Commits the output. With a run's record, another file of the run may have placed its output
+// under the same name since OutputRefusal looked: that output is not replaced (refusal
+// OutputNotReplaceable), and the one placed here joins the record.
+platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platform::ReplacementFile& output,
+                                                      bool durable, bool replace_existing,
+                                                      TFileResult& result) const {
+  if (!file.outputs) return output.Commit(durable, replace_existing);
+  // The flush of the content, the slow part of a durable commit, is done before the hold.
+  if (durable && !output.Content().Sync()) return platform::LastSystemError();
+  const auto made = output.Content().Status();
+  const auto hold = file.outputs->HoldPlacements();
+  const auto existing = file.folder->StatusOf(file.output_name);
+  if (existing && file.outputs->MadeFromAnother(existing->identity, file.status.identity)) {
+    result.refusal = TRefusal::OutputNotReplaceable;
+    return false;
+  }
+  auto placed = output.Commit(durable, replace_existing);
+  if (placed) {
+    if (made) {
+      file.outputs->Add(made->identity, file.status.identity);
+    } else if (const auto now = file.folder->StatusOf(file.output_name)) {
+      file.outputs->Add(now->identity, file.status.identity);
+    }
+  }
+  return placed;
 }
 
 bool TDecrypterClass::DeletionAllowed(const TFileResult& result) {
@@ -254,7 +285,9 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   const bool asked_to_delete = !availableSettings[0]->IsEnabled() && !mismatch;
   result.kept_for_proof = asked_to_delete && !delete_input;
   // The output must be on stable storage before the only other copy of the data goes.
-  const auto placed = output->Commit(/*durable=*/delete_input, /*replace_existing=*/replace_outputs_ && !mismatch);
+  const auto placed = PlaceOutput(file, *output, /*durable=*/delete_input,
+                                  /*replace_existing=*/replace_outputs_ && !mismatch, result);
+  if (result.refusal == TRefusal::OutputNotReplaceable) return fail(TFileOutcome::OutputNotCreated);
   if (!placed) {
     // Another process took the name after it was looked at: as if it had existed before.
     if (platform::IsNameTaken(placed.Error())) {

@@ -14,7 +14,7 @@ std::string BytesToHex(const std::uint8_t* first, std::int32_t last_index);
 // The bytes of a text of hexadecimal digit pairs (either case); std::nullopt for any other text.
 std::optional<std::string> HexToBytes(std::string_view text);
 
-// A program's version as people read it: "1.0.0.116", with " [Beta]" after it for a pre-release.
+// A program's version as people read it: "2.1.0.7", with " [Beta]" after it for a pre-release.
 std::string VersionText(const platform::FileVersion& version);
 
 // `name` as it may be shown in a log line, a message or a terminal: every control character

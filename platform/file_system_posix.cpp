@@ -10,6 +10,7 @@
 // Every step inside a folder goes through its descriptor (openat, fstatat, renameat, ...), so no
 // step resolves a path through a folder that may have been swapped since it was opened.
 #include "platform/file_system.h"
+#include "platform/temporary_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
-#include <random>
 #include <utility>
 
 namespace platform {
@@ -102,23 +102,6 @@ mode_t DefaultNewFileMode() {
     return static_cast<mode_t>(0666 & ~mask);
   }();
   return mode;
-}
-
-// A hidden name that carries no extension of the encrypted files, short enough for any name.
-std::string TemporaryNameFor(const std::string& name) {
-  constexpr std::size_t kMaxStem = 120;
-  static std::mutex mutex;
-  static std::mt19937_64 random{std::random_device{}()};
-  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix(6, 'x');
-  {
-    const std::lock_guard lock(mutex);
-    for (char& c : suffix) c = kDigits[random() % (sizeof kDigits - 1)];
-  }
-  // Appended step by step: GCC 12 at -O3 warns falsely (-Wrestrict) about "." + std::string.
-  std::string temporary = ".";
-  temporary.append(name, 0, kMaxStem).append(".").append(suffix).append(".part");
-  return temporary;
 }
 
 // Gives the unnamed file behind `fd` the name `name` in `dir`; fails with EEXIST when it is taken.

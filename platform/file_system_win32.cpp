@@ -21,12 +21,13 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <mutex>
-#include <random>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/temporary_name.h"
+#include "platform/win32_handle.h"
 #include "platform/win32_text.h"
 
 namespace platform {
@@ -65,6 +66,17 @@ FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
+// A SID in its text form ("S-1-5-..."); empty when it has none.
+std::string SidText(PSID sid) {
+  std::string text;
+  LPWSTR wide = nullptr;
+  if (sid != nullptr && ::ConvertSidToStringSidW(sid, &wide)) {
+    text = Utf8FromWide(wide).value_or(std::string());
+    ::LocalFree(wide);
+  }
+  return text;
+}
+
 // The owner SID of the file behind `handle` as a string, empty where the file system keeps none
 // (FAT) or the handle may not read it.
 std::string OwnerOf(HANDLE handle) {
@@ -74,14 +86,22 @@ std::string OwnerOf(HANDLE handle) {
                         &descriptor) != ERROR_SUCCESS) {
     return {};
   }
-  std::string text;
-  LPWSTR wide = nullptr;
-  if (owner != nullptr && ::ConvertSidToStringSidW(owner, &wide)) {
-    text = Utf8FromWide(wide).value_or(std::string());
-    ::LocalFree(wide);
-  }
+  std::string text = SidText(owner);
   ::LocalFree(descriptor);
   return text;
+}
+
+// The user this process runs as, as a SID text; empty when the token cannot be read.
+std::string ProcessUserSid() {
+  HANDLE opened = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) return {};
+  const Win32Handle token(opened);
+  DWORD size = 0;
+  ::GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<std::uint64_t> buffer(size / sizeof(std::uint64_t) + 1);  // aligned for TOKEN_USER
+  if (!::GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return {};
+  return SidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
 // Windows has no permission bits; the read-only attribute is what stands for "no write bit".
@@ -114,8 +134,8 @@ std::optional<FILE_ATTRIBUTE_TAG_INFO> TagInfoOf(HANDLE handle) {
 // Opens `name` relative to the open folder `folder`, as openat does. The entry's own reparse
 // point is opened, not followed, unless `follow` is set. 0 or the Win32 error.
 DWORD OpenRelative(HANDLE folder, const std::string& name, ACCESS_MASK access, ULONG share, ULONG disposition,
-                   ULONG options, ULONG attributes, bool follow, HANDLE& opened) {
-  opened = INVALID_HANDLE_VALUE;
+                   ULONG options, ULONG attributes, bool follow, Win32Handle& opened) {
+  opened.Reset();
   auto wide = WideFromUtf8(name);
   if (!wide) return ERROR_NO_UNICODE_TRANSLATION;
   UNICODE_STRING unicode_name;
@@ -138,37 +158,18 @@ DWORD OpenRelative(HANDLE folder, const std::string& name, ACCESS_MASK access, U
     ::SetLastError(error);
     return error;
   }
-  opened = handle;
+  opened.Reset(handle);
   return 0;
 }
 
 // Looks at `name` itself (FILE_READ_ATTRIBUTES conflicts with no share mode, so this works on
 // files others hold exclusively).
-HANDLE OpenForLooking(HANDLE folder, const std::string& name) {
-  HANDLE handle = INVALID_HANDLE_VALUE;
+Win32Handle OpenForLooking(HANDLE folder, const std::string& name) {
+  Win32Handle handle;
   // READ_CONTROL (for the owner) meets no share mode either.
   OpenRelative(folder, name, FILE_READ_ATTRIBUTES | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                FILE_OPEN, 0, 0, /*follow=*/false, handle);
   return handle;
-}
-
-// A hidden name that carries no extension of the encrypted files, short enough for any name.
-std::string TemporaryNameFor(const std::string& name) {
-  constexpr std::size_t kMaxStem = 120;
-  static std::mutex mutex;
-  static std::mt19937_64 random{std::random_device{}()};
-  static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";  // names are case-insensitive
-  std::string suffix(6, 'x');
-  {
-    const std::lock_guard lock(mutex);
-    for (char& c : suffix) c = kDigits[random() % (sizeof kDigits - 1)];
-  }
-  std::string stem = name.substr(0, kMaxStem);
-  while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
-  if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();  // no cut sequence
-  std::string temporary = ".";
-  temporary.append(stem).append(".").append(suffix).append(".part");
-  return temporary;
 }
 
 bool SetDisposition(HANDLE handle, bool remove) {
@@ -210,14 +211,14 @@ bool RenameRelative(HANDLE file, HANDLE folder, const std::string& name, bool re
 }
 
 // Opens a folder by path (links in the path followed: a path the user gave). 0 or the error.
-DWORD OpenFolderHandle(const Path& path, HANDLE& handle) {
+DWORD OpenFolderHandle(const Path& path, Win32Handle& handle) {
   auto wide = Win32Path(path);
   if (!wide) return ERROR_NO_UNICODE_TRANSLATION;
   // No FILE_SHARE_DELETE: nobody may rename or remove the folder while it is held.
-  handle = ::CreateFileW(wide->c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                         nullptr);
-  return handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+  handle.Reset(::CreateFileW(wide->c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                             nullptr));
+  return handle ? 0 : ::GetLastError();
 }
 
 }  // namespace
@@ -301,16 +302,14 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 }
 
 Expected<Folder> Folder::Open(const Path& path) {
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  Win32Handle handle;
   if (const DWORD error = OpenFolderHandle(path, handle)) return Error(error);
   // FILE_FLAG_BACKUP_SEMANTICS opens files as well; only a folder will do.
-  const auto info = InfoOf(handle);
+  const auto info = InfoOf(handle.Get());
   if (!info || (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    const SystemError error = info ? Error(ERROR_DIRECTORY) : LastSystemError();
-    ::CloseHandle(handle);
-    return error;
+    return info ? Error(ERROR_DIRECTORY) : LastSystemError();
   }
-  return Folder(AsNative(handle), IdentityFrom(*info));
+  return Folder(AsNative(handle.Release()), IdentityFrom(*info));
 }
 
 Expected<Folder> Folder::OpenParentOf(const Path& path, std::string& name) {
@@ -332,30 +331,27 @@ Expected<Folder> Folder::OpenParentOf(const Path& path, std::string& name) {
 
 Expected<Folder> Folder::OpenChild(const std::string& name) const {
   if (!IsEntryName(name)) return Error(ERROR_INVALID_NAME);
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  Win32Handle handle;
   if (const DWORD error = OpenRelative(Handle(handle_), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN, FILE_DIRECTORY_FILE, 0,
                                        /*follow=*/false, handle)) {
     return Error(error);
   }
-  const auto tag = TagInfoOf(handle);
-  const auto info = InfoOf(handle);
+  const auto tag = TagInfoOf(handle.Get());
+  const auto info = InfoOf(handle.Get());
   if (!tag || !info || IsLinkReparse(tag->FileAttributes, tag->ReparseTag)) {
     // A junction or directory link is refused, as O_NOFOLLOW refuses a symbolic link.
-    const SystemError error = tag && info ? Error(ERROR_CANT_RESOLVE_FILENAME) : LastSystemError();
-    ::CloseHandle(handle);
-    return error;
+    return tag && info ? Error(ERROR_CANT_RESOLVE_FILENAME) : LastSystemError();
   }
-  return Folder(AsNative(handle), IdentityFrom(*info));
+  return Folder(AsNative(handle.Release()), IdentityFrom(*info));
 }
 
 EntryKind Folder::KindOf(const std::string& name) const {
   if (!IsEntryName(name)) return EntryKind::Missing;
-  const HANDLE handle = OpenForLooking(Handle(handle_), name);
-  if (handle == INVALID_HANDLE_VALUE) return EntryKind::Missing;
-  const auto tag = TagInfoOf(handle);
-  const DWORD type = ::GetFileType(handle);
-  ::CloseHandle(handle);
+  const Win32Handle handle = OpenForLooking(Handle(handle_), name);
+  if (!handle) return EntryKind::Missing;
+  const auto tag = TagInfoOf(handle.Get());
+  const DWORD type = ::GetFileType(handle.Get());
   if (!tag) return EntryKind::Other;
   if (type != FILE_TYPE_DISK) return EntryKind::Other;
   return KindFrom(tag->FileAttributes, tag->ReparseTag);
@@ -363,13 +359,11 @@ EntryKind Folder::KindOf(const std::string& name) const {
 
 std::optional<FileStatus> Folder::StatusOf(const std::string& name) const {
   if (!IsEntryName(name)) return std::nullopt;
-  const HANDLE handle = OpenForLooking(Handle(handle_), name);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  const auto info = InfoOf(handle);
-  std::optional<FileStatus> status;
-  if (info) status = StatusFrom(handle, *info);
-  ::CloseHandle(handle);
-  return status;
+  const Win32Handle handle = OpenForLooking(Handle(handle_), name);
+  if (!handle) return std::nullopt;
+  const auto info = InfoOf(handle.Get());
+  if (!info) return std::nullopt;
+  return StatusFrom(handle.Get(), *info);
 }
 
 std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_link, FileStatus& status) const {
@@ -377,18 +371,19 @@ std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_
   // Share mode 0: refused while anyone else has the file open, and nobody can open it meanwhile.
   // DELETE is asked for so that DeleteIfUnchanged can remove the file through this very handle;
   // where it is not granted, the file is still read (and then never deleted).
-  const auto open = [&](ACCESS_MASK extra, bool follow, HANDLE& handle) {
+  const auto open = [&](ACCESS_MASK extra, bool follow, Win32Handle& handle) {
     return OpenRelative(Handle(handle_), name, FILE_READ_DATA | FILE_READ_ATTRIBUTES | extra, 0, FILE_OPEN,
                         FILE_NON_DIRECTORY_FILE, 0, follow, handle);
   };
-  const auto open_either = [&](bool follow, HANDLE& handle) {
+  const auto open_either = [&](bool follow, Win32Handle& handle) {
     // READ_CONTROL reads the owner, which decides whether an existing output may be replaced.
     const DWORD error = open(DELETE | READ_CONTROL, follow, handle);
     return error == ERROR_ACCESS_DENIED ? open(0, follow, handle) : error;
   };
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  if (open_either(/*follow=*/false, handle) != 0) return std::nullopt;
-  File file(AsNative(handle));
+  Win32Handle opened;
+  if (open_either(/*follow=*/false, opened) != 0) return std::nullopt;
+  HANDLE handle = opened.Get();
+  File file(AsNative(opened.Release()));
   const auto tag = TagInfoOf(handle);
   auto info = InfoOf(handle);
   if (!tag || !info || ::GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
@@ -399,8 +394,9 @@ std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_
     // still be the one just looked at, so nothing swapped in between is read.
     const FileIdentity looked_at = IdentityFrom(*info);
     file.Close();
-    if (open_either(/*follow=*/true, handle) != 0) return std::nullopt;
-    file = File(AsNative(handle));
+    if (open_either(/*follow=*/true, opened) != 0) return std::nullopt;
+    handle = opened.Get();
+    file = File(AsNative(opened.Release()));
     info = InfoOf(handle);
     if (!info || ::GetFileType(handle) != FILE_TYPE_DISK || (!is_link && IdentityFrom(*info) != looked_at)) {
       return std::nullopt;
@@ -413,27 +409,26 @@ std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_
 
 bool Folder::IsHeldOpenElsewhere(const std::string& name) const {
   if (!IsEntryName(name)) return false;
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  Win32Handle handle;
   const DWORD error = OpenRelative(Handle(handle_), name, FILE_READ_DATA, 0, FILE_OPEN, FILE_NON_DIRECTORY_FILE, 0,
                                    /*follow=*/false, handle);
-  if (error == 0) ::CloseHandle(handle);
   return error == ERROR_SHARING_VIOLATION;
 }
 
 bool Folder::MayWrite(const std::string& name) const {
   if (!IsEntryName(name)) return false;
-  const HANDLE looked = OpenForLooking(Handle(handle_), name);
-  if (looked == INVALID_HANDLE_VALUE) return false;
-  const auto info = InfoOf(looked);
-  ::CloseHandle(looked);
+  const auto info = [&]() -> std::optional<BY_HANDLE_FILE_INFORMATION> {
+    const Win32Handle looked = OpenForLooking(Handle(handle_), name);
+    if (!looked) return std::nullopt;
+    return InfoOf(looked.Get());
+  }();
   if (!info || (info->dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
   // The access check of the file's security descriptor, made by asking for write access. A
   // sharing violation says nothing about the permission (the exclusive open refuses such a file).
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  Win32Handle handle;
   const DWORD error = OpenRelative(Handle(handle_), name, FILE_WRITE_DATA,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN, 0, 0,
                                    /*follow=*/false, handle);
-  if (error == 0) ::CloseHandle(handle);
   return error == 0 || error == ERROR_SHARING_VIOLATION;
 }
 
@@ -468,27 +463,25 @@ std::optional<VolumeSpace> Folder::Space() const {
 
 Expected<File> Folder::CreateNewFile(const std::string& name) const {
   if (!IsEntryName(name)) return Error(ERROR_INVALID_NAME);
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  Win32Handle handle;
   // FILE_CREATE fails when anything of that name exists, a link included.
   if (const DWORD error = OpenRelative(Handle(handle_), name, FILE_WRITE_DATA | FILE_READ_ATTRIBUTES,
                                        FILE_SHARE_READ, FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_NORMAL,
                                        /*follow=*/false, handle)) {
     return Error(error);
   }
-  return File(AsNative(handle));
+  return File(AsNative(handle.Release()));
 }
 
 bool Folder::Sync() const {
   // Flushing a folder needs a handle with write access; the held one has none, so a second
   // handle of the very same folder is opened through it (an empty relative name).
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  Win32Handle handle;
   if (OpenRelative(Handle(handle_), "", FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                    FILE_OPEN, FILE_DIRECTORY_FILE, 0, /*follow=*/false, handle) != 0) {
     return false;
   }
-  const bool flushed = ::FlushFileBuffers(handle) != 0;
-  ::CloseHandle(handle);
-  return flushed;
+  return ::FlushFileBuffers(handle.Get()) != 0;
 }
 
 ReplacementFile::ReplacementFile(const Folder& folder, std::string name, std::string temporary, File file)
@@ -511,13 +504,13 @@ Expected<ReplacementFile> ReplacementFile::Create(const Folder& folder, const st
   // FILE_ATTRIBUTE_NORMAL whatever the model's attributes were.
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temporary = TemporaryNameFor(name);
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    Win32Handle handle;
     const DWORD error = OpenRelative(Handle(folder.Native()), temporary,
                                      FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES |
                                          FILE_WRITE_ATTRIBUTES | DELETE,
                                      0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, FILE_ATTRIBUTE_HIDDEN,
                                      /*follow=*/false, handle);
-    if (error == 0) return ReplacementFile(folder, name, std::move(temporary), File(AsNative(handle)));
+    if (error == 0) return ReplacementFile(folder, name, std::move(temporary), File(AsNative(handle.Release())));
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Error(error);
   }
   return Error(ERROR_FILE_EXISTS);
@@ -625,54 +618,135 @@ std::optional<File> OpenExclusiveForReading(const Path& path, FileStatus* status
 
 namespace {
 
-std::optional<DWORD> AttributesOf(const Path& path) {
+// What the file or folder at `path` is, links followed as stat does.
+std::optional<BY_HANDLE_FILE_INFORMATION> InfoAt(const Path& path) {
   auto wide = Win32Path(path);
   if (!wide) return std::nullopt;
-  // Links followed, as stat does: the attributes of what the path leads to.
-  const HANDLE handle = ::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  const auto info = InfoOf(handle);
-  ::CloseHandle(handle);
-  if (!info) return std::nullopt;
-  return info->dwFileAttributes;
+  const Win32Handle handle(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return std::nullopt;
+  return InfoOf(handle.Get());
 }
 
 }  // namespace
 
 bool FileExists(const Path& path) {
-  const auto attributes = AttributesOf(path);
-  return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  const auto info = InfoAt(path);
+  return info && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 bool DirectoryExists(const Path& path) {
-  const auto attributes = AttributesOf(path);
-  return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const auto info = InfoAt(path);
+  return info && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::optional<FileIdentity> IdentityOf(const Path& path) {
-  auto wide = Win32Path(path);
-  if (!wide) return std::nullopt;
-  const HANDLE handle = ::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  const auto info = InfoOf(handle);
-  ::CloseHandle(handle);
+  const auto info = InfoAt(path);
   if (!info) return std::nullopt;
   return IdentityFrom(*info);
 }
 
+namespace {
+
+// Whose links a path the user gave is followed through: the user's own, and the administrator's
+// (the Administrators group, which owns what any administrator makes, and SYSTEM), as on POSIX
+// the user's own and root's. A link whose owner cannot be read is not followed.
+bool MayFollowLinkOf(const std::string& owner) {
+  static const std::string user = ProcessUserSid();
+  constexpr const char* kAdministrators = "S-1-5-32-544";
+  constexpr const char* kSystem = "S-1-5-18";
+  return !owner.empty() && (owner == user || owner == kAdministrators || owner == kSystem);
+}
+
+// How much of a `\\?\` path is its root ("\\?\C:\", "\\?\UNC\server\share\"); npos for a
+// device path, which has no folders and so no links on its way.
+std::size_t RootLength(const std::wstring& path) {
+  constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\";
+  constexpr std::wstring_view kLocal = L"\\\\?\\";
+  if (path.starts_with(kUnc)) {
+    const std::size_t server_end = path.find(L'\\', kUnc.size());
+    if (server_end == std::wstring::npos) return std::wstring::npos;
+    const std::size_t share_end = path.find(L'\\', server_end + 1);
+    return share_end == std::wstring::npos ? path.size() : share_end + 1;
+  }
+  if (path.starts_with(kLocal) && path.size() >= kLocal.size() + 2 && path[kLocal.size() + 1] == L':') {
+    return std::min(path.size(), kLocal.size() + 3);
+  }
+  return std::wstring::npos;
+}
+
+// A `\\?\` path as people write it, for messages.
+std::string ShownPath(const std::wstring& path) {
+  std::wstring shown = path;
+  if (shown.starts_with(L"\\\\?\\UNC\\")) {
+    shown.replace(0, 8, L"\\\\");
+  } else if (shown.starts_with(L"\\\\?\\")) {
+    shown.erase(0, 4);
+  }
+  return Utf8FromWideLossy(shown);
+}
+
+// The first link on the way to `path` that belongs to an owner whose links are not followed, as
+// a path for messages; empty when there is none. Every component is looked at itself
+// (FILE_FLAG_OPEN_REPARSE_POINT); a link that may be followed is followed to where the system
+// says it leads, and the rest of the path is looked at again from there. What is missing ends
+// the look: nothing below it can be a link.
+Expected<std::string> ForeignLinkOn(const Path& path) {
+  auto wide = Win32Path(path);
+  if (!wide) return Error(ERROR_NO_UNICODE_TRANSLATION);
+  std::wstring current = std::move(*wide);
+  constexpr int kMaxLinks = 40;
+  int links = 0;
+  for (;;) {
+    const std::size_t root = RootLength(current);
+    if (root == std::wstring::npos) return std::string();
+    bool followed = false;
+    for (std::size_t start = root; start < current.size() && !followed;) {
+      const std::size_t end = std::min(current.find(L'\\', start), current.size());
+      const std::wstring prefix = current.substr(0, end);
+      start = end + 1;
+      const Win32Handle itself(::CreateFileW(prefix.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                             nullptr));
+      if (!itself) return std::string();
+      const auto tag = TagInfoOf(itself.Get());
+      if (!tag || !IsLinkReparse(tag->FileAttributes, tag->ReparseTag)) continue;
+      if (!MayFollowLinkOf(OwnerOf(itself.Get()))) return ShownPath(prefix);
+      if (++links > kMaxLinks) return Error(ERROR_CANT_RESOLVE_FILENAME);
+      const Win32Handle through(::CreateFileW(prefix.c_str(), FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      if (!through) return std::string();  // a dangling link: ResolveWriteTarget refuses it
+      const auto target = FinalPathOf(through.Get());
+      if (!target) return LastSystemError();
+      auto target_wide = Win32Path(*target);
+      if (!target_wide) return Error(ERROR_NO_UNICODE_TRANSLATION);
+      current = std::move(*target_wide) + current.substr(end);
+      followed = true;
+    }
+    if (!followed) return std::string();
+  }
+}
+
+}  // namespace
+
 Expected<WriteTarget> ResolveWriteTarget(const Path& path) {
   WriteTarget target;
   target.path = path;
+  auto foreign = ForeignLinkOn(path);
+  if (!foreign) return foreign.Error();
+  if (!foreign->empty()) {
+    target.foreign_link = std::move(*foreign);
+    return target;
+  }
   auto wide = Win32Path(path);
   if (!wide) return Error(ERROR_NO_UNICODE_TRANSLATION);
-  const HANDLE handle = ::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  const Win32Handle handle(::CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) return Error(error);
     // Not found: either nothing is there, or a link whose target is missing. Following a
@@ -681,28 +755,23 @@ Expected<WriteTarget> ResolveWriteTarget(const Path& path) {
     if (own != INVALID_FILE_ATTRIBUTES) return Error(ERROR_CANT_RESOLVE_FILENAME);
     return target;
   }
-  const DWORD type = ::GetFileType(handle);
-  const auto info = InfoOf(handle);
+  const DWORD type = ::GetFileType(handle.Get());
+  const auto info = InfoOf(handle.Get());
   if (type != FILE_TYPE_DISK || !info) {
     target.kind = EntryKind::Other;
     // A disk-type handle without file information is a volume or a whole disk (\\.\PhysicalDrive0).
     target.block_device = type == FILE_TYPE_DISK;
   } else {
-    target.status = StatusFrom(handle, *info);
+    target.status = StatusFrom(handle.Get(), *info);
     if ((info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       target.kind = EntryKind::Directory;
     } else {
       target.kind = EntryKind::File;
-      auto final_path = FinalPathOf(handle);
-      if (!final_path) {
-        const SystemError error = LastSystemError();
-        ::CloseHandle(handle);
-        return error;
-      }
+      auto final_path = FinalPathOf(handle.Get());
+      if (!final_path) return LastSystemError();
       target.path = std::move(*final_path);
     }
   }
-  ::CloseHandle(handle);
   return target;
 }
 

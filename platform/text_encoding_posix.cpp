@@ -1,7 +1,5 @@
 #include <langinfo.h>
 
-#include <cctype>
-
 #include "platform/text_encoding.h"
 
 namespace platform {
@@ -41,14 +39,6 @@ std::size_t SequenceLength(std::string_view text) {
 std::string SystemNarrowCharset() {
   const char* codeset = ::nl_langinfo(CODESET);
   return codeset != nullptr && *codeset != '\0' ? codeset : "ANSI_X3.4-1968";
-}
-
-bool IsUtf8Charset(std::string_view charset) {
-  std::string folded;
-  for (const char c : charset) {
-    if (c != '-' && c != '_') folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
-  return folded == "utf8";
 }
 
 std::optional<NarrowEncoder> NarrowEncoder::ForCharset(const std::string& charset) {

@@ -5,8 +5,6 @@
 // bytes made U+FFFD.
 #include <windows.h>
 
-#include <cctype>
-
 #include "platform/text_encoding.h"
 #include "platform/win32_text.h"
 
@@ -15,14 +13,6 @@ namespace platform {
 std::string SystemNarrowCharset() {
   const UINT code_page = ::GetACP();
   return code_page == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(code_page);
-}
-
-bool IsUtf8Charset(std::string_view charset) {
-  std::string folded;
-  for (const char c : charset) {
-    if (c != '-' && c != '_') folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
-  return folded == "utf8" || folded == "cp65001";
 }
 
 // Only the ANSI code page itself, or UTF-8, has a converter here.

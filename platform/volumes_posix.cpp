@@ -5,7 +5,7 @@
 // the magic does not decide (FUSE, whose subtype names the real kind, and magics not listed here).
 // Block-device facts come from sysfs: /sys/dev/block/MAJ:MIN links to the device's folder in the
 // device tree, whose path shows the bus (…/usbN/…) and whose `removable` flag the driver sets.
-#include "platform/volumes.h"
+#include "platform/volumes_linux.h"
 
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -300,12 +300,6 @@ VolumeKind VolumeKindOf(std::intptr_t folder_fd) {
   else if (info) block = BlockDeviceOfSource(info->source);
   if (block) facts.device = FactsOfBlockDevice(*block);
   return ClassifyVolume(facts);
-}
-
-bool IsWalkedByDefault(VolumeKind kind) {
-  // Unknown stays out: the default list leaves it out too, and a walk run as root with deletion
-  // on should not enter a file system nobody recognised unless the user listed a folder on it.
-  return kind == VolumeKind::LocalDisk || kind == VolumeKind::Network;
 }
 
 std::vector<std::string> DriveRootsFromMountTable(std::string_view mount_table,

@@ -36,8 +36,6 @@ VolumeKind VolumeKindOf(std::intptr_t folder_handle) {
   return KindOfDriveType(::GetDriveTypeW(root.c_str()));
 }
 
-bool IsWalkedByDefault(VolumeKind kind) { return kind == VolumeKind::LocalDisk || kind == VolumeKind::Network; }
-
 std::vector<std::string> ListDriveRoots() {
   std::vector<std::string> roots;
   const DWORD drives = ::GetLogicalDrives();

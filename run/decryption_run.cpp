@@ -32,8 +32,8 @@ struct TDecryptionRun::Level {
 
 TDecryptionRun::TDecryptionRun(TDecrypterClass& decrypter, const TAbortRequest& abort, TRunHooks hooks)
     : TDecryptionRun(
-          [&decrypter](const TFoundFile& file) {
-            return decrypter.ProcessFile(file.folder, file.name, file.path, file.listed);
+          [&decrypter, this](const TFoundFile& file) {
+            return decrypter.ProcessFile(file.folder, file.name, file.path, file.listed, &outputs_made_);
           },
           abort, std::move(hooks)) {}
 
@@ -41,6 +41,7 @@ TDecryptionRun::TDecryptionRun(TFileHandler handler, const TAbortRequest& abort,
     : handler_(std::move(handler)), abort_(abort), hooks_(std::move(hooks)) {}
 
 int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
+  outputs_made_.Clear();
   for (const std::string& entry : objects) {
     if (abort_.IsSet()) break;
     if (IsBlank(entry)) continue;

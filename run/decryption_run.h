@@ -22,6 +22,7 @@
 
 #include "engine/decrypter_class.h"
 #include "run/abort_request.h"
+#include "run/outputs_made.h"
 
 struct TRunHooks {
   // The folder just entered, ending in "/" (shown as the status text).
@@ -49,7 +50,8 @@ using TFileHandler = std::function<TFileResult(const TFoundFile& file)>;
 
 class TDecryptionRun {
  public:
-  // Every file taken goes to the decrypter's ProcessFile.
+  // Every file taken goes to the decrypter's ProcessFile, with the record of the outputs this
+  // run made: none of them is replaced by a later file of the run.
   TDecryptionRun(TDecrypterClass& decrypter, const TAbortRequest& abort, TRunHooks hooks);
   // Every file taken goes to `handler` (a look at the files without decrypting them).
   TDecryptionRun(TFileHandler handler, const TAbortRequest& abort, TRunHooks hooks);
@@ -70,6 +72,7 @@ class TDecryptionRun {
   void Process(const TFoundFile& file);
 
   TFileHandler handler_;
+  TOutputsMade outputs_made_;  // emptied as each DecryptObjects starts
   const TAbortRequest& abort_;
   TRunHooks hooks_;
   // The walk's current branch, outermost first, and the full path of the deepest folder.

@@ -4,8 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <latch>
+#include <mutex>
+#include <thread>
+#include <utility>
 
+#include "run/outputs_made.h"
 #include "tests/walk_fixture.h"
 
 namespace {
@@ -49,6 +55,114 @@ TEST_F(Walk, AnotherVolumeOfAKindNotWalkedByDefaultIsEnteredOnlyWhenListed) {
   EXPECT_FALSE(Exists(dir / "disk/mnt/in-memory"));
   Run({dir / "disk/mnt"});
   EXPECT_EQ(ReadFile(dir / "disk/mnt/in-memory"), "data");
+}
+
+// Names that differ only in the case of the extension give one output name. Whichever the walk
+// meets first makes it; a later file of the same run never replaces it (with deletion on, the
+// first encrypted file is gone by then, so that output is its only copy) and stays encrypted.
+// Outputs are told apart by the files they are, not by their names: the same name in another
+// folder is another output.
+TEST_F(Walk, AnOutputMadeInARunIsNeverReplacedLaterInThatRun) {
+  struct Case {
+    const char* label;
+    bool keep_encrypted;
+    const char* second;  // beside "a.zonk", or in a folder below it
+    bool second_decrypted;
+  };
+  const Case cases[] = {
+      {"same folder, kept", true, "a.ZONK", false},
+      {"same folder, deleted", false, "a.ZONK", false},
+      {"subfolder, kept", true, "sub/a.Zonk", true},
+      {"subfolder, deleted", false, "sub/a.Zonk", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir tree;
+    decrypter.GetPossibleOptions()[0]->SetEnabledStatus(c.keep_encrypted);
+    const std::string first = tree / "a.zonk";
+    const std::string second = tree / c.second;
+    MakeDirs(TextOf(PathOf(second).parent_path()));
+    WriteFile(first, Xor("first file's data"));
+    WriteFile(second, Xor("second file's data, longer"));
+    events.clear();
+    Run({tree.path()});
+
+    // Whatever the order, each file's data is somewhere: in an output or still encrypted.
+    for (const auto& [encrypted, plain] : {std::pair{first, std::string("first file's data")},
+                                          std::pair{second, std::string("second file's data, longer")}}) {
+      const std::string output = OutputNameFor(encrypted);
+      const bool restored = Exists(output) && ReadFile(output) == plain;
+      const bool still_encrypted = Exists(encrypted) && ReadFile(encrypted) == Xor(plain);
+      EXPECT_TRUE(restored || still_encrypted) << encrypted;
+    }
+    const auto decrypted = std::count_if(events.begin(), events.end(), [](const std::string& line) {
+      return line.rfind("Decrypted file: ", 0) == 0;
+    });
+    EXPECT_EQ(decrypted, c.second_decrypted ? 2 : 1);
+    if (!c.second_decrypted) {
+      // The later file's block is the one of an output that cannot be created.
+      const auto refused = std::adjacent_find(events.begin(), events.end(), [](const std::string& line,
+                                                                               const std::string& next) {
+        return line.rfind("Encrypted file: ", 0) == 0 && next.empty();
+      });
+      EXPECT_NE(refused, events.end());
+    }
+  }
+}
+
+// A file met twice (given itself, and inside a folder given too) is the same encrypted file: its
+// second meeting may replace its own output, as it could before the run kept a record.
+TEST_F(Walk, AFileMetTwiceInARunIsDecryptedBothTimes) {
+  TempDir tree;
+  decrypter.GetPossibleOptions()[0]->SetEnabledStatus(true);
+  const std::string encrypted = tree / "a.zonk";
+  WriteFile(encrypted, Xor("the file's data"));
+  events.clear();
+  Run({encrypted, tree.path()});
+  EXPECT_EQ(std::count(events.begin(), events.end(), "Status: Successfully processed!"), 2);
+  EXPECT_EQ(ReadFile(tree / "a"), "the file's data");
+}
+
+// Two workers of one run meet a.zonk and a.ZONK at the same moment. Both find no output yet, so
+// only the placing decides: the look at what stands under the name and the placing there are one
+// step for the run, so the output placed second never replaces the first (whose encrypted file
+// is deleted by then) and its own encrypted file stays.
+TEST(OutputsMade, TwoWorkersWithOneOutputNameNeverLoseAFile) {
+  const std::string first_plain = Bytes(300000, 1);
+  const std::string second_plain = Bytes(300000, 2);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    TempDir dir;
+    WriteFile(dir / "a.zonk", Xor(first_plain));
+    WriteFile(dir / "a.ZONK", Xor(second_plain));
+    std::mutex log_mutex;
+    std::vector<std::string> log;
+    TDecrypterClass decrypter(
+        [&](const std::string& line) {
+          const std::lock_guard lock(log_mutex);
+          log.push_back(line);
+        },
+        kKey);
+    decrypter.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    auto folder = platform::Folder::Open(dir.path());
+    ASSERT_TRUE(folder);
+    TOutputsMade outputs;
+    std::latch start(2);
+    const auto work = [&](const std::string& name) {
+      start.arrive_and_wait();
+      decrypter.ProcessFile(*folder, name, dir / name, /*follow_link=*/false, &outputs);
+    };
+    std::thread one(work, "a.zonk");
+    std::thread other(work, "a.ZONK");
+    one.join();
+    other.join();
+    const std::string output = Exists(dir / "a") ? ReadFile(dir / "a") : std::string();
+    for (const auto& [name, plain] : {std::pair{"a.zonk", &first_plain}, std::pair{"a.ZONK", &second_plain}}) {
+      const bool restored = output == *plain;
+      const bool still_encrypted = Exists(dir / name) && ReadFile(dir / name) == Xor(*plain);
+      EXPECT_TRUE(restored || still_encrypted) << name;
+    }
+  }
 }
 
 }  // namespace

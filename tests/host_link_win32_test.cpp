@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/decryption_run.h"
+#include "run/output_target.h"
 #include "tests/test_support.h"
 #include "tests/test_support_win32.h"
 
@@ -35,6 +36,25 @@ TEST(HostLinks, ALinkInsideAWalkedFolderIsNotFollowedButAListedOneIs) {
 
   TDecryptionRun(decrypter, abort, hooks).DecryptObjects({tree + "\\walked\\folder-link"});
   EXPECT_EQ(ReadFile(tree + "\\outside\\planted.txt"), "planted");
+}
+
+// A record named through a link is written where the link leads when the link is the running
+// user's own (or an administrator's), as Wine reports every host file; a link of another owner
+// would be refused, which Wine cannot show (it cannot give a host file another owner).
+TEST(HostLinks, ARecordNamedThroughTheUsersOwnLinkIsWrittenWhereItLeads) {
+  const std::string tree = QD_TEST_LINK_TREE;
+  ASSERT_NE(::GetFileAttributesW(WideOf(tree + "\\walked\\folder-link").c_str()), INVALID_FILE_ATTRIBUTES)
+      << tree << " is made by the ctest fixture wine_trees: run this program through ctest";
+  for (const char* name : {"new.log", "existing.log"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "existing.log") WriteFile(tree + "\\outside\\" + name, "old content");
+    std::string error;
+    auto target = TOutputTarget::Open(tree + "\\walked\\folder-link\\" + name, error);
+    ASSERT_TRUE(target) << error;
+    ASSERT_TRUE(target->Write("through the link"));
+    ASSERT_TRUE(target->Commit(error)) << error;
+    EXPECT_EQ(ReadFile(tree + "\\outside\\" + name), "through the link");
+  }
 }
 
 }  // namespace

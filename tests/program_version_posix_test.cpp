@@ -10,7 +10,7 @@ namespace {
 TEST(OwnProgramVersion, IsTheVersionBuiltWith) {
   const auto version = platform::OwnProgramVersion();
   ASSERT_TRUE(version.has_value());
-  EXPECT_EQ(VersionText(*version), "1.0.0.116");
+  EXPECT_EQ(VersionText(*version), QD_EXPECTED_VERSION);
   EXPECT_FALSE(platform::ProgramFileVersion("/proc/self/exe").has_value());
 }
 

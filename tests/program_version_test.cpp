@@ -12,7 +12,7 @@ TEST(VersionText, ShowsTheFourNumbersAndThePreReleaseMark) {
     const char* expected;
   };
   const TCase cases[] = {
-      {{1, 0, 0, 116, false}, "1.0.0.116"},
+      {{4, 2, 0, 1093, false}, "4.2.0.1093"},
       {{2, 1, 0, 7, true}, "2.1.0.7 [Beta]"},
       {{65535, 0, 300, 0, false}, "65535.0.300.0"},
   };

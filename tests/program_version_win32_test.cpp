@@ -13,7 +13,7 @@ TEST(ProgramFileVersion, ReadsTheFixedPartOfTheVersionResource) {
     const char* expected;  // nullptr: no version
   };
   const TCase cases[] = {
-      {QD_CLI_PATH, "1.0.0.116"},
+      {QD_CLI_PATH, QD_EXPECTED_VERSION},
       // The numbers come from the two file-version words, high half first.
       {QD_PROBE_PRERELEASE_PATH, "2.1.0.7 [Beta]"},
       // The flag counts as stored: set in the flags but not in the mask still marks a pre-release,

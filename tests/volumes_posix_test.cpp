@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/volumes.h"
+#include "platform/volumes_linux.h"
 #include "tests/test_support.h"
 
 namespace {

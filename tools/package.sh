@@ -32,7 +32,10 @@ fail() {
 # --- What the package says and holds --------------------------------------------------------
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = quorvale-decrypt ] || fail "package name $(field Package)"
-[ "$(field Version)" = 1.0.0.116 ] || fail "version $(field Version)"
+# The one version is CMake's project version; the package must carry it.
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build_dir/CMakeCache.txt")"
+[ -n "$version" ] || fail "no project version in $build_dir/CMakeCache.txt"
+[ "$(field Version)" = "$version" ] || fail "version $(field Version), not $version"
 [ "$(field Section)" = utils ] || fail "section $(field Section)"
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 depends="$(field Depends)"

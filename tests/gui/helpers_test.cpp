@@ -16,7 +16,7 @@ TEST(GetVersionString, HasTheThreeForms) {
     const char* expected;
   };
   const TCase cases[] = {
-      {TFileVersionInfo{1, 0, 0, 116, false}, "1.0.0.116"},
+      {TFileVersionInfo{4, 2, 0, 1093, false}, "4.2.0.1093"},
       {TFileVersionInfo{2, 1, 0, 7, true}, "2.1.0.7 [Beta]"},
       {TFileVersionInfo{65535, 0, 300, 0, false}, "65535.0.300.0"},
       {std::nullopt, "Error when reading version info!"},
@@ -27,7 +27,7 @@ TEST(GetVersionString, HasTheThreeForms) {
   EXPECT_EQ(GetVersionString(TVersionSource{}).toStdString(), "Error when reading version info!");
 }
 
-TEST(GetVersionString, ComesFromTheBuild) { EXPECT_EQ(GetVersionString().toStdString(), "1.0.0.116"); }
+TEST(GetVersionString, ComesFromTheBuild) { EXPECT_EQ(GetVersionString().toStdString(), QD_EXPECTED_VERSION); }
 
 TEST(ShortenStatusPath, CutsOuterFoldersKeepingRootAndInnermost) {
   // One unit per character makes the widths easy to read.

@@ -77,8 +77,9 @@ TEST(StartUp, AcceptedTermsFillTheWindow) {
   // box and dialog ("Terms of use — Tervane Decrypter for Quorvale"); unset, it reads as the
   // application name.
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
-  EXPECT_EQ(form.lblSubtitle->text().toStdString(), "For Quorvale - Version 1.0.0.116");
-  EXPECT_EQ(form.lblDecrypterName->text().toStdString(), "Tervane Decrypter for Quorvale 1.0.0.116");
+  EXPECT_EQ(form.lblSubtitle->text().toStdString(), std::string("For Quorvale - Version ").append(QD_EXPECTED_VERSION));
+  EXPECT_EQ(form.lblDecrypterName->text().toStdString(),
+            std::string("Tervane Decrypter for Quorvale ").append(QD_EXPECTED_VERSION));
 
   ASSERT_EQ(form.clbSettings->count(), 1);
   EXPECT_EQ(form.clbSettings->item(0)->text().toStdString(), "Keep encrypted files");

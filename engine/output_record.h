@@ -1,0 +1,25 @@
+// The outputs one run has made, as the engine sees them (the run keeps the record).
+//
+// Two files of one run can have one output name: a.zonk and a.ZONK both give "a". An output made
+// earlier in the run is never replaced by another file of that run, since with deletion on it may
+// be the only copy of the earlier file's data. The same encrypted file met again (listed, and
+// inside a listed folder) may replace its own output, as it always could. Outputs and their
+// encrypted files are known by file identity, so the same output reached under another name is
+// still recognised, and the same name in another folder is another output. Safe to use from
+// several threads at once.
+#pragma once
+
+#include <mutex>
+
+#include "platform/file_system.h"
+
+class TOutputRecord {
+ public:
+  virtual ~TOutputRecord() = default;
+  // True when `output` is an output this run made from another encrypted file than `source`.
+  virtual bool MadeFromAnother(const platform::FileIdentity& output, const platform::FileIdentity& source) const = 0;
+  virtual void Add(const platform::FileIdentity& output, const platform::FileIdentity& source) = 0;
+  // While the lock is held no other file of the run places its output, so looking at what
+  // stands under an output name and placing the output there are one step.
+  virtual std::unique_lock<std::mutex> HoldPlacements() = 0;
+};

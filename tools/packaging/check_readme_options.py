@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""Holds the README's option table against the program it documents.
+
+    check_readme_options.py PROGRAM README
+
+Every option that `PROGRAM --help` lists must have a row in the table under "## Command line",
+and every option the table names must be one that --help lists.
+"""
+import re
+import subprocess
+import sys
+
+
+def table_options(readme):
+    with open(readme, encoding="utf-8") as text:
+        lines = text.read().splitlines()
+    start = lines.index("## Command line")
+    options = set()
+    for line in lines[start + 1:]:
+        if line.startswith("## "):
+            break
+        if line.startswith("| `-"):
+            first_cell = line.split("|")[1]
+            options.update(re.findall(r"(?<![\w-])(--?[a-z][-a-z]*)", first_cell))
+    return options
+
+
+def main():
+    program, readme = sys.argv[1], sys.argv[2]
+    help_text = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
+    help_options = set(re.findall(r"^  (-[-a-z]+)", help_text, re.MULTILINE))
+    documented = table_options(readme)
+    problems = [f"{name} is in --help but not in the README's option table"
+                for name in sorted(help_options - documented)]
+    problems += [f"{name} is in the README's option table but not in --help"
+                 for name in sorted(documented - help_options)]
+    if not help_options:
+        problems.append("--help lists no options")
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
