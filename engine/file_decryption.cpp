@@ -3,21 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "engine/decrypter_class.h"
 #include "engine/decrypter_texts.h"
+#include "engine/io_buffer.h"
 #include "engine/utils.h"
 #include "platform/file_system.h"
-
-namespace {
-
-// Larger than the family's 10240-byte chunks: fewer system calls, and still fixed per file.
-constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
-
-}  // namespace
 
 // The first and the last decrypted bytes of a file, as much as the check reads, kept while it
 // streams through, so the check of the output reads nothing twice.
@@ -54,11 +47,6 @@ struct TDecrypterClass::TOpenedFile {
 };
 
 namespace {
-
-// The one place the stream buffer is allocated.
-std::unique_ptr<std::uint8_t[]> AllocateChunk(std::size_t size) {
-  return std::make_unique_for_overwrite<std::uint8_t[]>(size);
-}
 
 // Free space that stays free whatever a run restores: a volume filled to its last block stops
 // everyone else on it, root's own services included.
@@ -100,23 +88,24 @@ bool TDecrypterClass::IsFileEncrypted(platform::File& /*input*/) {
   return true;
 }
 
-// Both files come freshly opened, so both stand at offset 0.
+// Both files come freshly opened, so both stand at offset 0. The input is held as it was when
+// its status was taken, so reading stops at that size: a small file costs one read. Should it
+// have grown since, the rest is not decrypted and the changed size keeps it from deletion.
 bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& output, std::uint64_t size,
                                     std::uint64_t& bytes, TEnds& ends) const {
-  // A multiple of 8, so every chunk but a short read starts on a key boundary; offsets are
-  // carried across reads anyway. Small files get a small buffer.
-  const std::size_t chunk = std::clamp<std::size_t>(
-      static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxChunk) + 7) / 8 * 8, 8, kMaxChunk);
-  const auto buffer = AllocateChunk(chunk);
+  // Larger than the family's 10240-byte chunks and a multiple of 8, so every chunk but a short
+  // read starts on a key boundary; offsets are carried across reads anyway.
+  const TIoBuffer buffer(size);
   std::uint64_t offset = 0;
-  for (;;) {
-    const std::int64_t got = input.Read(buffer.get(), chunk);
+  while (offset < size) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.Size(), size - offset));
+    const std::int64_t got = input.Read(buffer.Data(), want);
     if (got < 0) return false;
-    if (got == 0) break;
+    if (got == 0) break;  // shorter than it was: the size check before deletion sees it
     const auto count = static_cast<std::size_t>(got);
-    DecryptBuffer(buffer.get(), count, offset);
-    ends.Keep(buffer.get(), count);
-    if (!output.WriteAll(buffer.get(), count)) return false;
+    DecryptBuffer(buffer.Data(), count, offset);
+    ends.Keep(buffer.Data(), count);
+    if (!output.WriteAll(buffer.Data(), count)) return false;
     offset += count;
   }
   bytes = offset;
@@ -129,7 +118,7 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
 // it is a folder, read-only, unwritable, the input itself, a record of the run, or in use
 // elsewhere; a link of the same owner is replaced itself, never written through.
 TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
-  if (file.input.HasHoles()) return TRefusal::HasHoles;
+  if (file.input.HasHoles(file.status)) return TRefusal::HasHoles;
   if (const auto existing = file.folder->StatusOf(file.output_name)) {
     if (FileMatchesCriteria(file.output_name)) return TRefusal::OutputIsEncryptedName;
     if (existing->owner != file.status.owner) return TRefusal::OutputOwnedByOther;
