@@ -8,6 +8,7 @@
 
 #include "engine/decrypter_class.h"
 #include "engine/decrypter_texts.h"
+#include "engine/file_scope.h"
 #include "engine/io_buffer.h"
 #include "engine/utils.h"
 #include "platform/file_system.h"
@@ -238,8 +239,14 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   result.key_bytes_tested = check.key_bytes_tested;
   result.check_reason = std::move(check.reason);
   const bool mismatch = check.verdict == TRestoredVerdict::Mismatch;
+  // With a key no pair proved, a mismatch stops the deletions of the files after it in walk
+  // order: in a pool, this file's decision waits for the verdicts of the files before it.
+  TFileScope* const scope = TFileScope::Current();
+  const bool in_walk_order = scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled();
+  if (in_walk_order && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
   const bool delete_input = DeletionAllowed(result);
+  if (in_walk_order && scope->verdict_reached) scope->verdict_reached();
   const bool asked_to_delete = !availableSettings[0]->IsEnabled() && !mismatch;
   result.kept_for_proof = asked_to_delete && !delete_input;
   // The output must be on stable storage before the only other copy of the data goes.
