@@ -324,7 +324,9 @@ TEST_F(Recovery, TheLogReportAndFilesAreTheSameForOneWorkerAndForEight) {
     for (int i = 0; i < 24; ++i) {
       Encrypt("p" + std::to_string(i) + ".png", PngLike(500 + 37 * static_cast<std::size_t>(i), static_cast<unsigned>(i)));
     }
-    Encrypt("bad.png", Bytes(300000));  // no PNG: a mismatch, after which nothing is deleted
+    // No PNG: a mismatch, after which nothing is deleted; its name sorts between the others, for
+    // file systems that list in name order.
+    Encrypt("pm.png", Bytes(300000));
     for (int i = 0; i < 24; ++i) Encrypt("q" + std::to_string(i) + ".png", PngLike(700, static_cast<unsigned>(i + 50)));
     for (int i = 0; i < 30; ++i) Encrypt("deep/er/t" + std::to_string(i) + ".txt", Bytes(static_cast<std::size_t>(i) * 1500));
     Encrypt("blocked.txt", "alpha");
