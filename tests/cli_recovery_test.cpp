@@ -315,6 +315,14 @@ TEST_F(Recovery, ADryRunPrintsTheKeyAndTheFilesButWritesNothing) {
 
 namespace {
 
+// "prefix" + number + "suffix", built by appending (GCC 12 at -O3 warns falsely about a literal
+// joined to a std::string).
+std::string Numbered(const char* prefix, int number, const char* suffix) {
+  std::string text(prefix);
+  text.append(std::to_string(number)).append(suffix);
+  return text;
+}
+
 // Several workers change nothing a user sees: the log on standard output and in --log, the
 // report, the messages and the summary, the exit code and what is left on disk are the same
 // byte for byte as with one, deletions after a mismatch with an unproven key included.
@@ -322,13 +330,13 @@ TEST_F(Recovery, TheLogReportAndFilesAreTheSameForOneWorkerAndForEight) {
   const auto make = [&] {
     ClearFolder(dir.path());
     for (int i = 0; i < 24; ++i) {
-      Encrypt("p" + std::to_string(i) + ".png", PngLike(500 + 37 * static_cast<std::size_t>(i), static_cast<unsigned>(i)));
+      Encrypt(Numbered("p", i, ".png"), PngLike(500 + 37 * static_cast<std::size_t>(i), static_cast<unsigned>(i)));
     }
     // No PNG: a mismatch, after which nothing is deleted; its name sorts between the others, for
     // file systems that list in name order.
     Encrypt("pm.png", Bytes(300000));
-    for (int i = 0; i < 24; ++i) Encrypt("q" + std::to_string(i) + ".png", PngLike(700, static_cast<unsigned>(i + 50)));
-    for (int i = 0; i < 30; ++i) Encrypt("deep/er/t" + std::to_string(i) + ".txt", Bytes(static_cast<std::size_t>(i) * 1500));
+    for (int i = 0; i < 24; ++i) Encrypt(Numbered("q", i, ".png"), PngLike(700, static_cast<unsigned>(i + 50)));
+    for (int i = 0; i < 30; ++i) Encrypt(Numbered("deep/er/t", i, ".txt"), Bytes(static_cast<std::size_t>(i) * 1500));
     Encrypt("blocked.txt", "alpha");
     MakeDirs(dir / "tree/blocked.txt");  // a folder where the output would go
   };

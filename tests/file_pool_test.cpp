@@ -18,6 +18,14 @@ namespace {
 using namespace testing_support;
 using Lines = std::vector<std::string>;
 
+// "prefix" + number + "suffix", built by appending (GCC 12 at -O3 warns falsely about a literal
+// joined to a std::string).
+std::string Numbered(const char* prefix, int number, const char* suffix) {
+  std::string text(prefix);
+  text.append(std::to_string(number)).append(suffix);
+  return text;
+}
+
 std::string Join(const std::string& folder, std::initializer_list<const char*> parts) {
   std::filesystem::path path = PathOf(folder);
   for (const char* part : parts) path /= part;
@@ -76,7 +84,7 @@ class Pool : public ::testing::Test {
     WriteFile(Join(dir.path(), {"locked"}), "keep me");
     MakeReadOnly(Join(dir.path(), {"locked"}));
     for (int i = 0; i < 40; ++i) {
-      const std::string name = "f" + std::to_string(i) + ".dat.zonk";
+      const std::string name = Numbered("f", i, ".dat.zonk");
       WriteFile(Join(deep, {name.c_str()}), Xor(Bytes(static_cast<std::size_t>(i) * 997, static_cast<unsigned>(i))));
     }
     WriteFile(Join(dir.path(), {"folder.zonk", "inside.zonk"}), Xor("inside"));
@@ -120,7 +128,7 @@ TEST_F(Pool, AfterAMismatchWithAnUnprovenKeyNoLaterFileInWalkOrderIsDeleted) {
   const auto make = [&] {
     ClearFolder(dir.path());
     for (int i = 0; i < 30; ++i) {
-      const std::string name = "p" + std::to_string(i) + ".png.zonk";
+      const std::string name = Numbered("p", i, ".png.zonk");
       // One large file that is no PNG at all, among small ones that are: the mismatch takes
       // longest to find.
       WriteFile(dir / name, i == 12 ? Xor(Bytes(4 << 20, 9)) : Xor(PngLike(2000, static_cast<unsigned>(i + 1))));
@@ -147,7 +155,7 @@ TEST_F(Pool, AfterAMismatchWithAnUnprovenKeyNoLaterFileInWalkOrderIsDeleted) {
 // An abort lets the files begun finish and starts none after them: what is logged is a prefix of
 // the walk, every block complete, and no file after it has an output.
 TEST_F(Pool, AnAbortFinishesTheFilesBegunAndStartsNoOther) {
-  for (int i = 0; i < 60; ++i) WriteFile(dir / ("g" + std::to_string(i) + ".zonk"), Xor(Bytes(50000)));
+  for (int i = 0; i < 60; ++i) WriteFile(dir / (Numbered("g", i, ".zonk")), Xor(Bytes(50000)));
   TDecrypterClass decrypter(LogFunction(), kKey);
   TAbortRequest abort;
   Seen seen;
@@ -190,7 +198,7 @@ TEST(FilePool, JobsThatShareAFileNeverOverlapAndOthersDo) {
     for (int i = 0; i < 24; ++i) {
       const bool shared = i % 2 == 0;
       TFilePool::Job job;
-      job.names = {shared ? (i % 4 == 0 ? "dir/Output" : "dir/oUTPUT") : "dir/own" + std::to_string(i)};
+      job.names = {shared ? (i % 4 == 0 ? "dir/Output" : "dir/oUTPUT") : Numbered("dir/own", i, "")};
       job.work = [&, shared] {
         const int all = ++running_all;
         int seen = most_all.load();
