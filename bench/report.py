@@ -37,6 +37,15 @@ def main() -> int:
     def say(line=""):
         out_lines.append(line)
 
+    # Ratios hold for the processor they were measured on; the summary names it.
+    processor = "unknown"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                processor = line.split(":", 1)[1].strip()
+                break
+    summary["processor"] = processor
+    say(f"processor: {processor}, {os.cpu_count()} logical cores")
     say(f"{'row':<36} {'candidate':>12} {'baseline':>12} {'ratio':>7} {'target':>8}  result")
     say("-" * 88)
     with open(os.path.join(results, "rows.tsv")) as f:

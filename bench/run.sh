@@ -61,6 +61,7 @@ mkdir -p "$RESULTS"
 : >"$RESULTS/rows.tsv"
 {
   echo "date: $(date -Is)"
+  echo "processor: $(awk -F': ' '/^model name/ {print $2; exit}' /proc/cpuinfo)"
   echo "host: $(uname -srm), $(nproc) cores, $(awk '/MemTotal/ {printf "%.1f GiB", $2/1048576}' /proc/meminfo)"
   echo "git: $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null || echo unknown)"
   echo "hyperfine: $(hyperfine --version); rounds=$ROUNDS runs=$RUNS warmup=$WARMUP"
@@ -99,7 +100,7 @@ row() {
 
 # 1. One 1 GiB file: decrypt vs cat into the same folder. Outputs removed (and the page cache
 #    written back) before every run, so each run writes a fresh file.
-row big "1 GiB file" 1.25 "$BIG_BYTES" shell \
+row big "1 GiB file" 1.05 "$BIG_BYTES" shell \
   "$BIN --key $KEY $BIG > /dev/null" "rm -f $DATA/big/big.bin; sync" \
   "cat $BIG > $DATA/big/out" "rm -f $DATA/big/out; sync" \
   "rm -f $DATA/big/big.bin $DATA/big/out"
@@ -145,6 +146,14 @@ for r in 1 2 3; do
     rm -f "${file%.zonk}"
   done
 done
+
+# 5. Chunk size and buffer placement of the read-XOR-write loop (info): the engine's chunk size
+#    (engine/io_buffer.h) was chosen from this table; reading into /dev/null leaves the disk out.
+echo
+echo "== chunk sizes (bench/chunk_sizes.cpp, 1 GiB into /dev/null, ratio to aligned 1 MiB)"
+if command -v g++ >/dev/null && g++ -O2 -std=c++20 -o "$BUILD/chunk_sizes" "$HERE/chunk_sizes.cpp"; then
+  "$BUILD/chunk_sizes" "$BIG" /dev/null 5 | tee "$RESULTS/chunk_sizes.txt"
+fi
 
 echo
 echo "== summary (medians over $((ROUNDS * RUNS)) runs per command; ratio = candidate / baseline time)"

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/decrypter_texts.h"
+#include "engine/file_scope.h"
 #include "engine/main_thread.h"
 #include "engine/user_notice.h"
 
@@ -86,7 +87,18 @@ std::string OutputNameFor(const std::string& Filename) {
 }
 
 void TDecrypterClass::Log(const std::string& text) const {
+  if (TFileScope* scope = TFileScope::Current()) {
+    scope->lines.push_back(text);
+    return;
+  }
   RunInMainThreadBlock([&] { logFunction(text); });
+}
+
+void TDecrypterClass::LogLines(const std::vector<std::string>& lines) const {
+  if (lines.empty()) return;
+  RunInMainThreadBlock([&] {
+    for (const std::string& line : lines) logFunction(line);
+  });
 }
 
 void TDecrypterClass::DisableActiveInfection() {

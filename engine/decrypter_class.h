@@ -122,6 +122,10 @@ class TDecrypterClass {
 
   void DisableActiveInfection();
 
+  // Hands lines that a TFileScope kept (engine/file_scope.h) to the log function, in order, in
+  // one main-thread block.
+  void LogLines(const std::vector<std::string>& lines) const;
+
   // XORs `count` bytes with the key, the first byte being at file offset `offset`.
   void DecryptBuffer(std::uint8_t* buffer, std::size_t count, std::uint64_t offset) const;
 

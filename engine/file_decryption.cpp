@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "engine/decrypter_class.h"
 #include "engine/decrypter_texts.h"
+#include "engine/file_scope.h"
+#include "engine/io_buffer.h"
 #include "engine/utils.h"
 #include "platform/file_system.h"
-
-namespace {
-
-// Larger than the family's 10240-byte chunks: fewer system calls, and still fixed per file.
-constexpr std::size_t kMaxChunk = std::size_t{1} << 20;
-
-}  // namespace
 
 // The first and the last decrypted bytes of a file, as much as the check reads, kept while it
 // streams through, so the check of the output reads nothing twice.
@@ -55,11 +49,6 @@ struct TDecrypterClass::TOpenedFile {
 };
 
 namespace {
-
-// The one place the stream buffer is allocated.
-std::unique_ptr<std::uint8_t[]> AllocateChunk(std::size_t size) {
-  return std::make_unique_for_overwrite<std::uint8_t[]>(size);
-}
 
 // Free space that stays free whatever a run restores: a volume filled to its last block stops
 // everyone else on it, root's own services included.
@@ -101,23 +90,24 @@ bool TDecrypterClass::IsFileEncrypted(platform::File& /*input*/) {
   return true;
 }
 
-// Both files come freshly opened, so both stand at offset 0.
+// Both files come freshly opened, so both stand at offset 0. The input is held as it was when
+// its status was taken, so reading stops at that size: a small file costs one read. Should it
+// have grown since, the rest is not decrypted and the changed size keeps it from deletion.
 bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& output, std::uint64_t size,
                                     std::uint64_t& bytes, TEnds& ends) const {
-  // A multiple of 8, so every chunk but a short read starts on a key boundary; offsets are
-  // carried across reads anyway. Small files get a small buffer.
-  const std::size_t chunk = std::clamp<std::size_t>(
-      static_cast<std::size_t>(std::min<std::uint64_t>(size, kMaxChunk) + 7) / 8 * 8, 8, kMaxChunk);
-  const auto buffer = AllocateChunk(chunk);
+  // Larger than the family's 10240-byte chunks and a multiple of 8, so every chunk but a short
+  // read starts on a key boundary; offsets are carried across reads anyway.
+  const TIoBuffer buffer(size);
   std::uint64_t offset = 0;
-  for (;;) {
-    const std::int64_t got = input.Read(buffer.get(), chunk);
+  while (offset < size) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.Size(), size - offset));
+    const std::int64_t got = input.Read(buffer.Data(), want);
     if (got < 0) return false;
-    if (got == 0) break;
+    if (got == 0) break;  // shorter than it was: the size check before deletion sees it
     const auto count = static_cast<std::size_t>(got);
-    DecryptBuffer(buffer.get(), count, offset);
-    ends.Keep(buffer.get(), count);
-    if (!output.WriteAll(buffer.get(), count)) return false;
+    DecryptBuffer(buffer.Data(), count, offset);
+    ends.Keep(buffer.Data(), count);
+    if (!output.WriteAll(buffer.Data(), count)) return false;
     offset += count;
   }
   bytes = offset;
@@ -131,7 +121,7 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
 // run made from another encrypted file, or in use elsewhere; a link of the same owner is replaced itself, never written
 // through.
 TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
-  if (file.input.HasHoles()) return TRefusal::HasHoles;
+  if (file.input.HasHoles(file.status)) return TRefusal::HasHoles;
   if (const auto existing = file.folder->StatusOf(file.output_name)) {
     if (FileMatchesCriteria(file.output_name)) return TRefusal::OutputIsEncryptedName;
     if (existing->owner != file.status.owner) return TRefusal::OutputOwnedByOther;
@@ -280,8 +270,14 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   result.key_bytes_tested = check.key_bytes_tested;
   result.check_reason = std::move(check.reason);
   const bool mismatch = check.verdict == TRestoredVerdict::Mismatch;
+  // With a key no pair proved, a mismatch stops the deletions of the files after it in walk
+  // order: in a pool, this file's decision waits for the verdicts of the files before it.
+  TFileScope* const scope = TFileScope::Current();
+  const bool in_walk_order = scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled();
+  if (in_walk_order && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
   const bool delete_input = DeletionAllowed(result);
+  if (in_walk_order && scope->verdict_reached) scope->verdict_reached();
   const bool asked_to_delete = !availableSettings[0]->IsEnabled() && !mismatch;
   result.kept_for_proof = asked_to_delete && !delete_input;
   // The output must be on stable storage before the only other copy of the data goes.

@@ -50,6 +50,9 @@ struct FileStatus {
   // no one can set back), in the system's own units: only for comparing two looks at a file.
   std::int64_t modified = 0;
   std::int64_t changed = 0;
+  // The whole file lies in one block of its file system and that block is stored, so it can
+  // have no hole (spares the look for one); false when unknown.
+  bool in_one_stored_block = false;
 };
 
 // The space of the volume a folder is on, in bytes.
@@ -78,9 +81,9 @@ class File {
   bool WriteAll(const void* buffer, std::size_t size);
   std::optional<FileStatus> Status() const;
   // True when the file has a hole (a range with no storage behind it) or is marked sparse with
-  // less storage than its size; false when it has none or the file system cannot tell. Leaves
-  // the position at the start of the file.
-  bool HasHoles();
+  // less storage than its size; false when it has none or the file system cannot tell. `seen` is
+  // the file's status as taken at opening. Leaves the position at the start of the file.
+  bool HasHoles(const FileStatus& seen);
   // Contents and size reach stable storage.
   bool Sync();
   // Closes and reports whether the close itself succeeded (delayed write errors surface here).

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -73,6 +74,8 @@ FileStatus StatusFrom(const struct stat& st) {
   status.owner = std::to_string(st.st_uid);
   status.modified = Nanoseconds(st.st_mtim);
   status.changed = Nanoseconds(st.st_ctim);
+  status.in_one_stored_block = st.st_size > 0 && st.st_blksize > 0 && st.st_size <= st.st_blksize &&
+                               st.st_blocks * 512 >= st.st_size;
   return status;
 }
 
@@ -104,12 +107,21 @@ mode_t DefaultNewFileMode() {
   return mode;
 }
 
+// Whether linkat may name a descriptor directly (AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH); found
+// out by the first attempt, so every later file costs one call.
+std::atomic<bool> g_direct_link_refused{false};
+
 // Gives the unnamed file behind `fd` the name `name` in `dir`; fails with EEXIST when it is taken.
 bool LinkUnnamedFile(int fd, int dir, const std::string& name) {
+  if (!g_direct_link_refused.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    // ENOENT is the kernel's answer to a process without the capability.
+    if (errno != ENOENT) return false;
+    g_direct_link_refused.store(true, std::memory_order_relaxed);
+  }
+  // Through /proc: the file's own link there, which the process may follow without the capability.
   const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, proc_path.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-  // Without /proc, the direct form (which needs CAP_DAC_READ_SEARCH).
-  return errno == ENOENT && ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0;
+  return ::linkat(AT_FDCWD, proc_path.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace
@@ -160,14 +172,13 @@ std::optional<FileStatus> File::Status() const {
   return StatusFrom(st);
 }
 
-bool File::HasHoles() {
-  struct stat st {};
-  if (::fstat(Fd(handle_), &st) != 0 || st.st_size == 0) return false;
+bool File::HasHoles(const FileStatus& seen) {
+  if (seen.size == 0 || seen.in_one_stored_block) return false;
   // SEEK_HOLE finds the first hole; the end of the file counts as one, and file systems without
   // hole tracking report only that.
   const off_t hole = ::lseek(Fd(handle_), 0, SEEK_HOLE);
   ::lseek(Fd(handle_), 0, SEEK_SET);
-  return hole >= 0 && hole < st.st_size;
+  return hole >= 0 && static_cast<std::uint64_t>(hole) < seen.size;
 }
 
 bool File::Sync() { return ::fsync(Fd(handle_)) == 0; }
@@ -275,10 +286,11 @@ bool Folder::DeleteIfUnchanged(const std::string& name, File& opened, const File
   // start to change the file between the checks and the removal.
   const Lease lease = TakeWriteLease(fd);
   if (lease == Lease::InUse) return false;
-  struct stat held {};
+  // The held file is the one `seen` describes, so a name that shows that identity names the held
+  // file itself, and one look at it tells both that the name still leads to it and that it is
+  // unchanged.
   struct stat named {};
-  const bool unchanged = ::fstat(fd, &held) == 0 && SameAsSeen(held, seen) &&
-                         ::fstatat(Fd(handle_), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+  const bool unchanged = ::fstatat(Fd(handle_), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                          S_ISREG(named.st_mode) && SameAsSeen(named, seen) && (named.st_mode & 0222) != 0;
   const bool deleted = unchanged && ::unlinkat(Fd(handle_), name.c_str(), 0) == 0;
   if (lease == Lease::Taken) ReleaseLease(fd);
@@ -318,9 +330,14 @@ Expected<ReplacementFile> ReplacementFile::Create(const Folder& folder, const st
                                                   const FileStatus* model) {
   if (!IsEntryName(name)) return SystemError{EINVAL};
   const int dir = Fd(folder.Native());
+  const mode_t mode = model != nullptr ? static_cast<mode_t>(model->permissions) : DefaultNewFileMode();
+  // The mode is given at creation where the umask leaves all of it (then no fchmod follows); the
+  // unnamed file cannot be opened by anyone else before it has its name anyway.
+  const bool mode_at_creation = (mode & ~DefaultNewFileMode() & 0666) == 0 && (mode & 0111) == 0;
   // An unnamed file first: a crash while it is written leaves nothing in the folder.
   std::string temporary;
-  int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode_at_creation ? mode : 0600);
+  bool mode_set = fd >= 0 && mode_at_creation;
   if (fd < 0) {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return LastSystemError();
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -339,8 +356,7 @@ Expected<ReplacementFile> ReplacementFile::Create(const Folder& folder, const st
       ::fchown(fd, model->owner_id, model->group_id) != 0) {
     // Root stays the owner: the mode set below still limits who may read the output.
   }
-  const mode_t mode = model != nullptr ? static_cast<mode_t>(model->permissions) : DefaultNewFileMode();
-  if (::fchmod(fd, mode) != 0) return LastSystemError();
+  if (!mode_set && ::fchmod(fd, mode) != 0) return LastSystemError();
   return replacement;
 }
 

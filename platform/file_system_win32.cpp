@@ -270,7 +270,7 @@ std::optional<FileStatus> File::Status() const {
 
 // NTFS keeps holes only in files marked sparse; a compressed file also has less storage than
 // its size, so the mark is what is asked first.
-bool File::HasHoles() {
+bool File::HasHoles(const FileStatus& /*seen*/) {
   FILE_BASIC_INFO basic{};
   FILE_STANDARD_INFO standard{};
   if (!::GetFileInformationByHandleEx(Handle(handle_), FileBasicInfo, &basic, sizeof basic) ||

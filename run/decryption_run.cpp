@@ -23,7 +23,7 @@ struct TDecryptionRun::Level {
   std::string name;  // relative to the parent; the path given for the first level
   platform::FileIdentity identity;
   std::size_t path_length = 0;  // of `path_`, up to and including this level's "/"
-  std::optional<platform::Folder> folder;
+  std::shared_ptr<platform::Folder> folder;  // shared with the files of it still being restored
   std::optional<platform::DirectorySearch> search;
   std::vector<std::pair<std::string, platform::EntryKind>> rest;
   std::size_t next_rest = 0;
@@ -35,7 +35,9 @@ TDecryptionRun::TDecryptionRun(TDecrypterClass& decrypter, const TAbortRequest& 
           [&decrypter, this](const TFoundFile& file) {
             return decrypter.ProcessFile(file.folder, file.name, file.path, file.listed, &outputs_made_);
           },
-          abort, std::move(hooks)) {}
+          abort, std::move(hooks)) {
+  release_lines_ = [&decrypter](const std::vector<std::string>& lines) { decrypter.LogLines(lines); };
+}
 
 TDecryptionRun::TDecryptionRun(TFileHandler handler, const TAbortRequest& abort, TRunHooks hooks)
     : handler_(std::move(handler)), abort_(abort), hooks_(std::move(hooks)) {}
@@ -48,10 +50,16 @@ int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
     // Files reach the list only through the extension test, so it is not repeated here.
     if (platform::FileExists(entry)) {
       std::string name;
-      if (auto folder = platform::Folder::OpenParentOf(entry, name)) Process({*folder, name, entry, /*listed=*/true});
+      if (auto folder = platform::Folder::OpenParentOf(entry, name)) {
+        Process(std::make_shared<platform::Folder>(std::move(*folder)), name, entry, /*listed=*/true);
+      }
     }
-    if (platform::DirectoryExists(entry)) ScanFolder(entry);
+    if (platform::DirectoryExists(entry)) WalkFolder(entry);
+    // The next entry may reach the same files (a folder and a file in it, a folder listed twice):
+    // it starts only once this entry's files are done, as with one worker.
+    if (pool_) pool_->Drain();
   }
+  FinishPool();
   RunInMainThreadBlock([&] {
     if (hooks_.FinishLog) hooks_.FinishLog(kFinishedLine);
   });
@@ -59,6 +67,11 @@ int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
 }
 
 void TDecryptionRun::ScanFolder(const std::string& folder) {
+  WalkFolder(folder);
+  FinishPool();
+}
+
+void TDecryptionRun::WalkFolder(const std::string& folder) {
   path_ = folder;
   // A folder given with its separator ("C:\\", "/data/") keeps it as the only one.
   if (path_.empty() || !platform::IsPathSeparator(path_.back())) path_.push_back('/');
@@ -79,7 +92,7 @@ void TDecryptionRun::ScanFolder(const std::string& folder) {
   // are looked at again only where they lie on another volume.
   if (platform::VolumeKindOf(opened->Native()) == platform::VolumeKind::Pseudo) return;
   level.identity = opened->Identity();
-  level.folder = std::move(*opened);
+  level.folder = std::make_shared<platform::Folder>(std::move(*opened));
   ScanLevel(level);
 }
 
@@ -119,7 +132,7 @@ void TDecryptionRun::ScanLevel(Level& level) {
           sub.name = name;
           sub.identity = child->Identity();
           sub.path_length = path_.size();
-          sub.folder = std::move(*child);
+          sub.folder = std::make_shared<platform::Folder>(std::move(*child));
           ScanLevel(sub);
         }
       }
@@ -127,7 +140,7 @@ void TDecryptionRun::ScanLevel(Level& level) {
       path_.resize(level.path_length);
       path_.append(name);
       if (TDecrypterClass::FileMatchesCriteria(path_) && (level.folder || Reopen(level))) {
-        Process({*level.folder, name, path_});
+        Process(level.folder, name, path_, /*listed=*/false);
       }
     }
     // Links are neither followed nor decrypted; FIFOs, sockets and devices are no files to
@@ -166,7 +179,7 @@ std::optional<platform::Folder> TDecryptionRun::OpenSubFolder(Level& parent, con
     NotWalked(path_, "the folders are nested too deeply");
     return std::nullopt;
   }
-  const auto is_held = [](const Level* level) { return level->folder.has_value(); };
+  const auto is_held = [](const Level* level) { return level->folder != nullptr; };
   if (static_cast<std::size_t>(std::count_if(levels_.begin(), levels_.end(), is_held)) >= budget_) {
     ReleaseOutermost();
   }
@@ -216,7 +229,7 @@ bool TDecryptionRun::Reopen(Level& level) {
   while (start > 0 && !levels_[start]->folder) --start;
   const std::size_t keep_from = index - std::min(index, std::max<std::size_t>(budget_ / 2, 1) - 1);
   std::optional<platform::Folder> transient;
-  const platform::Folder* from = levels_[start]->folder ? &*levels_[start]->folder : nullptr;
+  const platform::Folder* from = levels_[start]->folder.get();
   std::optional<platform::SystemError> failure;
   for (std::size_t i = from != nullptr ? start + 1 : 0; i <= index; ++i) {
     auto opened = from != nullptr ? from->OpenChild(levels_[i]->name) : platform::Folder::Open(root_);
@@ -225,8 +238,8 @@ bool TDecryptionRun::Reopen(Level& level) {
       break;
     }
     if (i >= keep_from) {
-      levels_[i]->folder = std::move(*opened);
-      from = &*levels_[i]->folder;
+      levels_[i]->folder = std::make_shared<platform::Folder>(std::move(*opened));
+      from = levels_[i]->folder.get();
     } else {
       transient = std::move(*opened);
       from = &*transient;
@@ -246,7 +259,37 @@ void TDecryptionRun::NotWalked(const std::string& folder, const std::string& rea
   if (hooks_.FolderNotWalked) hooks_.FolderNotWalked(folder, reason);
 }
 
-void TDecryptionRun::Process(const TFoundFile& file) {
-  const TFileResult result = handler_(file);
-  if (hooks_.FileProcessed) hooks_.FileProcessed(file.path, result);
+void TDecryptionRun::SetJobs(std::size_t jobs) { jobs_ = std::max<std::size_t>(jobs, 1); }
+
+namespace {
+
+// A name for the pool's rule that two files in flight never share a file: the folder's identity
+// and the entry's name in it.
+std::string EntryKey(const platform::Folder& folder, const std::string& name) {
+  const platform::FileIdentity identity = folder.Identity();
+  std::string key = std::to_string(identity.device);
+  key.append(":").append(std::to_string(identity.inode)).append("/").append(name);
+  return key;
 }
+
+}  // namespace
+
+void TDecryptionRun::Process(const std::shared_ptr<platform::Folder>& folder, const std::string& name,
+                             const std::string& path, bool listed) {
+  if (jobs_ <= 1) {
+    const TFileResult result = handler_({*folder, name, path, listed});
+    if (hooks_.FileProcessed) hooks_.FileProcessed(path, result);
+    return;
+  }
+  if (!pool_) pool_ = std::make_unique<TFilePool>(jobs_, abort_);
+  TFilePool::Job job;
+  job.names = {EntryKey(*folder, name), EntryKey(*folder, OutputNameFor(name))};
+  job.work = [this, folder, name, path, listed] { return handler_({*folder, name, path, listed}); };
+  job.release = [this, path](const std::vector<std::string>& lines, const TFileResult& result) {
+    if (release_lines_) release_lines_(lines);
+    if (hooks_.FileProcessed) hooks_.FileProcessed(path, result);
+  };
+  pool_->Submit(std::move(job));
+}
+
+void TDecryptionRun::FinishPool() { pool_.reset(); }

@@ -22,6 +22,7 @@
 
 #include "engine/decrypter_class.h"
 #include "run/abort_request.h"
+#include "run/file_pool.h"
 #include "run/outputs_made.h"
 
 struct TRunHooks {
@@ -56,6 +57,10 @@ class TDecryptionRun {
   // Every file taken goes to `handler` (a look at the files without decrypting them).
   TDecryptionRun(TFileHandler handler, const TAbortRequest& abort, TRunHooks hooks);
 
+  // How many files are restored at once (default 1: one after the other, as they are met). With
+  // more, the files are handed to a pool (run/file_pool.h) and the log lines, FileProcessed and
+  // the deletion rules come out exactly as with one; a run over the decrypter's files only.
+  void SetJobs(std::size_t jobs);
   // Walks `objects` and logs "Finished!" at the end; returns 0.
   int DecryptObjects(const std::vector<std::string>& objects);
   // Walks one folder (with or without a trailing "/") and every folder below it.
@@ -69,7 +74,11 @@ class TDecryptionRun {
   void ReleaseOutermost();
   bool Reopen(Level& level);
   void NotWalked(const std::string& folder, const std::string& reason);
-  void Process(const TFoundFile& file);
+  void WalkFolder(const std::string& folder);
+  void Process(const std::shared_ptr<platform::Folder>& folder, const std::string& name, const std::string& path,
+               bool listed);
+  // Waits for the files in flight and releases them.
+  void FinishPool();
 
   TFileHandler handler_;
   TOutputsMade outputs_made_;  // emptied as each DecryptObjects starts
@@ -80,6 +89,9 @@ class TDecryptionRun {
   std::string path_;
   std::string root_;
   std::size_t budget_ = 0;
+  std::size_t jobs_ = 1;
+  std::function<void(const std::vector<std::string>& lines)> release_lines_;
+  std::unique_ptr<TFilePool> pool_;  // declared last: its workers end before the rest goes
 };
 
 inline constexpr const char* kFinishedLine = "Finished!";

@@ -312,3 +312,72 @@ TEST_F(Recovery, ADryRunPrintsTheKeyAndTheFilesButWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// "prefix" + number + "suffix", built by appending (GCC 12 at -O3 warns falsely about a literal
+// joined to a std::string).
+std::string Numbered(const char* prefix, int number, const char* suffix) {
+  std::string text(prefix);
+  text.append(std::to_string(number)).append(suffix);
+  return text;
+}
+
+// Several workers change nothing a user sees: the log on standard output and in --log, the
+// report, the messages and the summary, the exit code and what is left on disk are the same
+// byte for byte as with one, deletions after a mismatch with an unproven key included.
+TEST_F(Recovery, TheLogReportAndFilesAreTheSameForOneWorkerAndForEight) {
+  const auto make = [&] {
+    ClearFolder(dir.path());
+    for (int i = 0; i < 24; ++i) {
+      Encrypt(Numbered("p", i, ".png"), PngLike(500 + 37 * static_cast<std::size_t>(i), static_cast<unsigned>(i)));
+    }
+    // No PNG: a mismatch, after which nothing is deleted; its name sorts between the others, for
+    // file systems that list in name order.
+    Encrypt("pm.png", Bytes(300000));
+    for (int i = 0; i < 24; ++i) Encrypt(Numbered("q", i, ".png"), PngLike(700, static_cast<unsigned>(i + 50)));
+    for (int i = 0; i < 30; ++i) Encrypt(Numbered("deep/er/t", i, ".txt"), Bytes(static_cast<std::size_t>(i) * 1500));
+    Encrypt("blocked.txt", "alpha");
+    MakeDirs(dir / "tree/blocked.txt");  // a folder where the output would go
+  };
+  struct Seen {
+    Outcome run;
+    std::string log, report;
+    std::map<std::string, std::string> tree;
+  };
+  const auto run = [&](const char* jobs) {
+    make();
+    Seen seen;
+    seen.run = RunCli({"--key", key, "--delete-encrypted", "--jobs", jobs, "--log", dir / "log.txt", "--report",
+                       dir / "report.jsonl", dir / "tree"});
+    seen.log = ReadFile(dir / "log.txt");
+    seen.report = ReadFile(dir / "report.jsonl");
+    seen.tree = Snapshot(dir / "tree");
+    return seen;
+  };
+  const Seen one = run("1");
+  EXPECT_EQ(one.run.exit_code, 3) << one.run.err;
+  EXPECT_TRUE(Contains(one.log, "Deleted encrypted file: ")) << "files before the mismatch are deleted";
+  EXPECT_TRUE(Contains(one.run.err, "no more encrypted files are deleted")) << one.run.err;
+  const Seen eight = run("8");
+  EXPECT_EQ(eight.run.exit_code, one.run.exit_code);
+  EXPECT_EQ(eight.run.out, one.run.out);
+  EXPECT_EQ(eight.run.err, one.run.err);
+  EXPECT_EQ(eight.log, one.log);
+  EXPECT_EQ(eight.report, one.report);
+  EXPECT_EQ(eight.tree, one.tree);
+}
+
+TEST_F(Recovery, JobsTakesANumberFromOneTo64) {
+  Encrypt("a.txt", "alpha");
+  for (const char* jobs : {"0", "65", "x", "", "-1", "1.5", "007"}) {
+    const Outcome run = RunCli({"--key", key, "--jobs", jobs, dir / "tree"});
+    EXPECT_EQ(run.exit_code, 2) << "--jobs \"" << jobs << "\": " << run.err;
+  }
+  for (const char* jobs : {"1", "64"}) {
+    const Outcome run = RunCli({"--key", key, "--jobs", jobs, dir / "tree"});
+    EXPECT_EQ(run.exit_code, 0) << "--jobs " << jobs << ": " << run.err;
+  }
+}
+
+}  // namespace

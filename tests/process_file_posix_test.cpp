@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/decrypter_class.h"
 #include "tests/process_file_fixture.h"
@@ -45,12 +47,20 @@ TEST_F(ProcessFile, AnEntryOfAnOpenFolderIsNeverTakenThroughALinkButAGivenPathIs
 }
 
 TEST_F(ProcessFile, TheOutputGetsThePermissionsAndOwnerOfTheEncryptedFile) {
-  const std::string input = Encrypt("private.zonk", Bytes(100));
-  ::chmod(input.c_str(), 0600);
-  decrypter.ProcessFile(input);
+  // Modes the umask leaves whole are given at creation, the rest set afterwards: both must end
+  // as the encrypted file's.
+  const mode_t mask = ::umask(022);
+  for (const mode_t mode : {0600u, 0644u, 0666u, 0755u, 0400u, 0640u}) {
+    const std::string name = "private" + std::to_string(mode);
+    const std::string input = Encrypt(name + ".zonk", Bytes(100));
+    ::chmod(input.c_str(), mode);
+    decrypter.ProcessFile(input);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << std::oct << mode;
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+  }
+  ::umask(mask);
   struct stat st {};
-  ASSERT_EQ(::stat((dir / "private").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
 
   if (::geteuid() != 0) return;  // only root may hand a file to another owner
   const std::string foreign = Encrypt("foreign.zonk", Bytes(100));
@@ -196,6 +206,52 @@ TEST_F(ProcessFileOnFullDisk, AnOutputTheFreeSpaceCannotHoldIsNotStarted) {
   EXPECT_FALSE(Exists(dir / "big.bin"));
 }
 
+// Holes wherever they are: the shortcut for files within one stored block must not hide a file
+// that is all hole, however small.
+TEST_F(ProcessFile, HolesAreFoundInSmallAndLargeFilesAlike) {
+  struct Case {
+    const char* name;
+    std::size_t written;  // bytes written from the start
+    off_t size;           // then truncated to this size
+    bool holes;
+  };
+  const Case cases[] = {
+      {"head-then-hole", 4, 64 << 20, true},  // first: it tells whether holes are reported at all
+      {"dense-small", 3000, 3000, false},
+      {"dense-one-block", 4096, 4096, false},
+      {"dense-large", 256 * 1024, 256 * 1024, false},
+      {"empty", 0, 0, false},
+      {"all-hole-small", 0, 3000, true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / c.name;
+    {
+      std::FILE* file = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      const std::vector<char> bytes(c.written, 'x');
+      if (!bytes.empty()) {
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+      }
+      std::fclose(file);
+    }
+    ASSERT_EQ(::truncate(path.c_str(), c.size), 0);
+    platform::FileStatus status;
+    auto opened = platform::OpenExclusiveForReading(path, &status);
+    ASSERT_TRUE(opened) << c.name;
+    const bool found = opened->HasHoles(status);
+    if (c.holes && !found && std::string(c.name) == "head-then-hole") {
+      GTEST_SKIP() << "this file system does not report holes";
+    }
+    EXPECT_EQ(found, c.holes) << c.name;
+    // The look leaves the file at its start.
+    char first = 0;
+    if (c.written > 0) {
+      EXPECT_EQ(opened->Read(&first, 1), 1) << c.name;
+      EXPECT_EQ(first, 'x') << c.name;
+    }
+  }
+}
+
 // A file with holes was not written by this family, which writes every byte; decrypting one
 // would turn its holes into real blocks.
 TEST_F(ProcessFile, AFileWithHolesIsRefusedAndKeepsItsHoles) {
@@ -210,7 +266,7 @@ TEST_F(ProcessFile, AFileWithHolesIsRefusedAndKeepsItsHoles) {
   platform::FileStatus status;
   auto opened = platform::OpenExclusiveForReading(input, &status);
   ASSERT_TRUE(opened);
-  if (!opened->HasHoles()) GTEST_SKIP() << "this file system does not report holes";
+  if (!opened->HasHoles(status)) GTEST_SKIP() << "this file system does not report holes";
   opened.reset();
   KeepEncryptedFiles(false);
   const TFileResult result = decrypter.ProcessFile(input);

@@ -142,7 +142,7 @@ TEST_F(ProcessFile, TheFileStatusCarriesOwnerSidAndTimesAndTheVolumeItsSpace) {
   platform::FileStatus status;
   auto opened = folder->OpenForReading("a.txt.zonk", false, status);
   ASSERT_TRUE(opened);
-  EXPECT_FALSE(opened->HasHoles());
+  EXPECT_FALSE(opened->HasHoles(status));
   EXPECT_EQ(status.owner, a->owner);
   EXPECT_EQ(status.modified, a->modified);
 }

@@ -301,6 +301,7 @@ int main(int argc, char** argv) {
 
   hooks.FinishLog = log;
   TDecryptionRun run(*decrypter, g_abort, hooks);
+  run.SetJobs(options->jobs.value_or(DefaultJobs()));
   run.DecryptObjects(objects);
   progress.Clear();
   output.Flush();

@@ -47,6 +47,22 @@ const std::vector<TOptionDefinition>& Options() {
        [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.delete_encrypted = true; }},
       {{"--no-overwrite"}, {}, "leave every existing output as it is (that file is skipped)",
        [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.no_overwrite = true; }},
+      {{"--jobs"}, {"N"},
+       "restore up to N files at once (1 to 64, default 8); the log,\nreport and counts keep the walk's order",
+       [](TCliOptions& o, std::span<const std::string> v, std::string& error) {
+         const std::string& text = v[0];
+         if (!text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) {
+               return c >= '0' && c <= '9';
+             })) {
+           const std::size_t jobs = std::stoul(text);
+           if (jobs >= 1 && jobs <= 64) {
+             o.jobs = jobs;
+             return true;
+           }
+         }
+         error = "--jobs takes a number from 1 to 64, not \"" + PrintableName(text) + "\"";
+         return false;
+       }, true},
       {{"--log"}, {"FILE"}, "also save the results log as FILE",
        [](TCliOptions& o, std::span<const std::string> v, std::string&) {
          o.log_file = v[0];
@@ -86,7 +102,8 @@ std::string CliUsage() {
   constexpr std::size_t kColumn = 29;
   std::string text =
       "Usage: quorvale-decrypt (--pair ENCRYPTED ORIGINAL | --key HEX | --find-key) [--dry-run]\n"
-      "                        [--delete-encrypted] [--no-overwrite] [--log FILE] [--report FILE] PATH...\n"
+      "                        [--delete-encrypted] [--no-overwrite] [--jobs N] [--log FILE] [--report FILE]\n"
+      "                        PATH...\n"
       "\n"
       "Decrypts every .zonk file in the given files and folders (folders recursively) into a file\n"
       "beside it named without the .zonk extension, and checks each decrypted file against what its\n"

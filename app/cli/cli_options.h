@@ -1,9 +1,10 @@
 // Command line of quorvale-decrypt:
 //   quorvale-decrypt (--pair ENCRYPTED ORIGINAL | --key HEX | --find-key) [--dry-run]
-//                    [--delete-encrypted] [--no-overwrite] [--log FILE] [--report FILE] PATH...
+//                    [--delete-encrypted] [--no-overwrite] [--jobs N] [--log FILE] [--report FILE] PATH...
 // The options are declared once, in a table that both the parser and the usage text read.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct TCliOptions {
   bool dry_run = false;
   bool delete_encrypted = false;
   bool no_overwrite = false;
+  std::optional<std::size_t> jobs;  // files restored at once; the program chooses without it
   std::optional<std::string> log_file;
   std::optional<std::string> report_file;
   std::vector<std::string> paths;
