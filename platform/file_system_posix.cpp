@@ -132,6 +132,7 @@ bool LinkUnnamedFile(int fd, int dir, const std::string& name) {
 }  // namespace
 
 bool IsPathSeparator(char c) { return c == '/'; }
+char PathSeparator() { return '/'; }
 
 File::~File() { Close(); }
 

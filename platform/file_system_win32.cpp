@@ -223,6 +223,7 @@ DWORD OpenFolderHandle(const Path& path, HANDLE& handle) {
 }  // namespace
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+char PathSeparator() { return '\\'; }
 
 File::~File() { Close(); }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/main_thread.h"
+#include "platform/file_system.h"
 #include "platform/volumes.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool IsBlank(const std::string& entry) {
 struct TDecryptionRun::Level {
   std::string name;  // relative to the parent; the path given for the first level
   platform::FileIdentity identity;
-  std::size_t path_length = 0;  // of `path_`, up to and including this level's "/"
+  std::size_t path_length = 0;  // of `path_`, up to and including this level's separator
   std::optional<platform::Folder> folder;
   std::optional<platform::DirectorySearch> search;
   std::vector<std::pair<std::string, platform::EntryKind>> rest;
@@ -60,7 +61,7 @@ int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
 void TDecryptionRun::ScanFolder(const std::string& folder) {
   path_ = folder;
   // A folder given with its separator ("C:\\", "/data/") keeps it as the only one.
-  if (path_.empty() || !platform::IsPathSeparator(path_.back())) path_.push_back('/');
+  if (path_.empty() || !platform::IsPathSeparator(path_.back())) path_.push_back(platform::PathSeparator());
   root_ = folder;
   budget_ = platform::FolderHandleBudget();
   levels_.clear();
@@ -104,7 +105,7 @@ void TDecryptionRun::ScanLevel(Level& level) {
     if (kind == platform::EntryKind::Directory) {
       if (name != "." && name != "..") {
         path_.resize(level.path_length);
-        path_.append(name).push_back('/');
+        path_.append(name).push_back(platform::PathSeparator());
         if (hooks_.FolderEntered) RunInMainThreadBlock([&] { hooks_.FolderEntered(path_); });
         auto child = OpenSubFolder(level, name);
         // Another volume is entered only when it is of a kind the default list holds: no walk

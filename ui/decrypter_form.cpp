@@ -22,6 +22,7 @@
 #include "ui/banner_strip.h"
 #include "ui/check_list_box.h"
 #include "ui/qt_main_thread.h"
+#include "ui/shell_drops.h"
 #include "ui/tab_control.h"
 #include "ui/transparent_link_label.h"
 #include "ui/window_font.h"
@@ -216,6 +217,11 @@ void TDecrypterForm::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+}
+
+void TDecrypterForm::AcceptDrops(bool accepting) {
+  setAcceptDrops(accepting);
+  if (shellDrops_) shellDrops_->SetAccepting(accepting);
 }
 
 void TDecrypterForm::dragEnterEvent(QDragEnterEvent* event) {

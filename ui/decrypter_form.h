@@ -36,6 +36,7 @@ class QTimer;
 class TAnchors;
 class TCheckListBox;
 class TQtMainThreadHandOver;
+class TShellDrops;
 class TTabControl;
 class TTransparentLinkLabel;
 class TUserNotice;
@@ -149,6 +150,8 @@ class TDecrypterForm final : public QWidget {
   // Draws the button that Enter activates as the default one.
   void FollowFocus();
   void FinishRun();
+  // Drop acceptance, of the toolkit's drops and of the shell's own (TShellDrops) alike.
+  void AcceptDrops(bool accepting);
 
   // Installs the Qt hand-over for main-thread blocks for the window's lifetime.
   struct THandOverInstallation {
@@ -166,6 +169,7 @@ class TDecrypterForm final : public QWidget {
   QTimer* memoRefresh_ = nullptr;
   TAnchors* pageAnchors_ = nullptr;
   QMetaObject::Connection focusFollowing_;
+  std::unique_ptr<TShellDrops> shellDrops_;
 
   TAbortRequest abortRequest_;
   std::thread worker_;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "ui/folder_picker.h"
+
 namespace {
 
 // Message texts use CR LF line breaks; the toolkit wants LF.
@@ -42,10 +44,7 @@ bool TQtDialogs::AskYesNo(QWidget* owner, const QString& caption, const QString&
 }
 
 std::optional<QString> TQtDialogs::PickFolder(QWidget* owner, const QString& title) {
-  const QString folder = QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
-  if (folder.isEmpty()) return std::nullopt;
-  // Qt hands out "/" as the separator everywhere; the lists and the log show the system's own.
-  return QDir::toNativeSeparators(folder);
+  return ui::ShowFolderPicker(owner, title);
 }
 
 std::optional<QString> TQtDialogs::AskSaveFileName(QWidget* owner, const TSaveDialogSettings& settings) {
