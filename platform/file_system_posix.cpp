@@ -133,6 +133,7 @@ bool LinkUnnamedFile(int fd, int dir, const std::string& name) {
 
 bool IsPathSeparator(char c) { return c == '/'; }
 char PathSeparator() { return '/'; }
+std::string WithSystemSeparators(std::string path) { return path; }
 
 File::~File() { Close(); }
 

@@ -224,6 +224,10 @@ DWORD OpenFolderHandle(const Path& path, HANDLE& handle) {
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 char PathSeparator() { return '\\'; }
+std::string WithSystemSeparators(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
 
 File::~File() { Close(); }
 

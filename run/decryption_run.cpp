@@ -42,8 +42,9 @@ TDecryptionRun::TDecryptionRun(TFileHandler handler, const TAbortRequest& abort,
     : handler_(std::move(handler)), abort_(abort), hooks_(std::move(hooks)) {}
 
 int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
-  for (const std::string& entry : objects) {
+  for (const std::string& given : objects) {
     if (abort_.IsSet()) break;
+    const std::string entry = platform::WithSystemSeparators(given);
     if (IsBlank(entry)) continue;
     // Files reach the list only through the extension test, so it is not repeated here.
     if (platform::FileExists(entry)) {

@@ -58,22 +58,17 @@ TEST_F(Walk, ANameOutsideTheAnsiCodePageIsKeptAndOnlyTheLogFileShowsAQuestionMar
   EXPECT_EQ(saved.find("\xE2\x98\x83"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
-
 // Every path the walk shows or logs is written with "\" (the lines of the window's log, the
 // report and the status line all come from here), whatever the depth.
-TEST_F(testing_support::Walk, LogLinesAndFoldersEnteredReadWithBackslashesOnly) {
+TEST_F(Walk, LogLinesAndFoldersEnteredReadWithBackslashesOnly) {
   Encrypt("Invoices/2024/a.pdf.zonk", "invoice");
   const std::string top = dir.path() + "\\Invoices";
   ASSERT_EQ(top.find('/'), std::string::npos) << top;
   Run({top});
-  EXPECT_EQ(events, (testing_support::Lines{"enter " + top + "\\", "enter " + top + "\\2024\\",
-                                            "Encrypted file: " + top + "\\2024\\a.pdf.zonk",
-                                            "Decrypted file: " + top + "\\2024\\a.pdf",
-                                            "Status: Successfully processed!", "", "Finished!"}));
-  EXPECT_EQ(testing_support::ReadFile(top + "\\2024\\a.pdf"), "invoice");
+  EXPECT_EQ(events, (Lines{"enter " + top + "\\", "enter " + top + "\\2024\\",
+                          "Encrypted file: " + top + "\\2024\\a.pdf.zonk", "Decrypted file: " + top + "\\2024\\a.pdf",
+                          "Status: Successfully processed!", "", "Finished!"}));
+  EXPECT_EQ(ReadFile(top + "\\2024\\a.pdf"), "invoice");
 }
 
 }  // namespace

@@ -49,7 +49,14 @@ struct TFormEnvironment {
   TUserNotice* notice = nullptr;       // key boxes and the early exits
   std::function<std::vector<std::string>()> driveRoots;  // the object list's first content
   TVersionSource versionSource;
+  // Puts a text on the clipboard; false when the clipboard could not be written. Unset: the
+  // system's clipboard (PutOnSystemClipboard).
+  std::function<bool(const QString&)> clipboard;
 };
+
+// The system's clipboard, through the toolkit, which reports no failure of its own: the copy
+// counts as made when the clipboard then holds the text.
+bool PutOnSystemClipboard(const QString& text);
 
 class TDecrypterForm final : public QWidget {
   Q_OBJECT
@@ -121,6 +128,8 @@ class TDecrypterForm final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -150,6 +159,8 @@ class TDecrypterForm final : public QWidget {
   // Draws the button that Enter activates as the default one.
   void FollowFocus();
   void FinishRun();
+  // The smallest client size from the frame the system draws (ui/minimum_size.h).
+  void FollowFrame();
   // Drop acceptance, of the toolkit's drops and of the shell's own (TShellDrops) alike.
   void AcceptDrops(bool accepting);
 

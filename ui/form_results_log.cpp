@@ -90,10 +90,19 @@ void TDecrypterForm::ShowPendingLogLines() {
   memoPending_.clear();
 }
 
+bool PutOnSystemClipboard(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(text);
+  return clipboard->text() == text;
+}
+
 void TDecrypterForm::btnCopyClick() {
   QString text;
   for (const std::string& line : logLines_) text += ui::TextOf(line) + QStringLiteral("\r\n");
-  QGuiApplication::clipboard()->setText(text);
+  const bool copied = environment_.clipboard ? environment_.clipboard(text) : PutOnSystemClipboard(text);
+  if (!copied) {
+    environment_.dialogs->ShowMessage(this, GetApplicationTitle(), window_texts::kClipboardError, TBoxIcon::Error);
+  }
 }
 
 void TDecrypterForm::btnSaveClick() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/anchors.h"
+#include "ui/minimum_size.h"
 #include "ui/printable_name.h"
 #include "ui/status_path.h"
 #include "ui/text_template.h"
@@ -85,6 +86,23 @@ TEST(ShortenStatusPath, ReadsOnlySlashesAndNoDrivesOnLinux) {
   const TPathStyle posix{QLatin1Char('/'), QStringLiteral("/"), false};
   EXPECT_EQ(ShortenStatusPath(QStringLiteral("/mnt/C:/a\\b/Old/"), width, 15, posix).toStdString(), "/.../a\\b/Old/");
   EXPECT_EQ(ShortenStatusPath(QStringLiteral("C:/x/Old/"), width, 8, posix).toStdString(), ".../Old/");
+}
+
+TEST(MinimumClientSize, IsTheOuterSmallestSizeLessTheFrame) {
+  struct TCase {
+    QSize frame;
+    QSize expected;
+  };
+  const TCase cases[] = {
+      {{13, 34}, {587, 410}},  // Windows' frame of the design
+      {{16, 39}, {584, 405}},  // a thicker one
+      {{4, 4}, {587, 410}},    // thinner: never more than the design client size
+      {{2, 40}, {587, 404}},   // thinner at the sides only
+      {{0, 0}, {587, 410}},    // no frame reported: the design frame
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(MinimumClientSize(c.frame), c.expected) << c.frame.width() << " x " << c.frame.height();
+  }
 }
 
 TEST(PrintableText, ShowsControlCharactersOfAToolkitTextAsQuestionMarks) {
