@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "ui/shell_drops.h"

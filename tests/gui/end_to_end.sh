@@ -199,6 +199,12 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
     fail "no folder picker"
   fi
   click_at "$window" 507 370   # Decrypt
+  if [ -n "$launcher" ]; then
+    # Under Wine the first click after a dialog has closed may only activate the window again.
+    i=0
+    while [ $i -lt 50 ] && [ ! -f "$work/$demo/sub/deeper/table.xls" ]; do sleep 0.1; i=$((i + 1)); done
+    [ -f "$work/$demo/sub/deeper/table.xls" ] || click_at "$window" 507 370
+  fi
   i=0
   while [ $i -lt 600 ]; do
     [ -f "$work/$demo/sub/deeper/table.xls" ] && [ -f "$work/$demo/report.pdf" ] && [ -f "$work/$demo/sub/letter.doc" ] && break
