@@ -21,6 +21,13 @@ std::string Native(std::string path) {
   return path;
 }
 
+std::string TempDir::operator/(const std::string& name) const {
+  std::string joined = path_;
+  joined.push_back(platform::PathSeparator());
+  joined.append(Native(name));
+  return joined;
+}
+
 std::string Bytes(std::size_t count, unsigned seed) {
   std::mt19937 random(seed);
   std::string data(count, '\0');

@@ -28,7 +28,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
   // `name` below this folder, joined and written with the system's separator as the walk shows it.
-  std::string operator/(const std::string& name) const { return path_ + Sep() + Native(name); }
+  std::string operator/(const std::string& name) const;
 
  private:
   std::string path_;
