@@ -23,6 +23,12 @@ using Path = std::string;
 
 // True for a character that ends a path component: "/" on POSIX, "/" and "\\" on Windows.
 bool IsPathSeparator(char c);
+// The separator the system writes between a folder and a name: "/" on POSIX, "\\" on Windows.
+// Every path the program builds, walks and shows is joined with it.
+char PathSeparator();
+// `path` with every separator written as PathSeparator(): a path the user gave as "C:/Data" is
+// shown and walked as "C:\\Data" (unchanged on POSIX).
+std::string WithSystemSeparators(std::string path);
 
 // The system's own handle of an open file or folder (a descriptor on POSIX, a HANDLE on Windows),
 // for the few platform functions that take one.

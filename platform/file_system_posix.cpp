@@ -127,6 +127,8 @@ bool LinkUnnamedFile(int fd, int dir, const std::string& name) {
 }  // namespace
 
 bool IsPathSeparator(char c) { return c == '/'; }
+char PathSeparator() { return '/'; }
+std::string WithSystemSeparators(std::string path) { return path; }
 
 File::~File() { Close(); }
 

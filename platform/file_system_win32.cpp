@@ -224,6 +224,11 @@ DWORD OpenFolderHandle(const Path& path, Win32Handle& handle) {
 }  // namespace
 
 bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+char PathSeparator() { return '\\'; }
+std::string WithSystemSeparators(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
 
 File::~File() { Close(); }
 

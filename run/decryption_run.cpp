@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/main_thread.h"
+#include "platform/file_system.h"
 #include "platform/volumes.h"
 
 namespace {
@@ -22,7 +23,7 @@ bool IsBlank(const std::string& entry) {
 struct TDecryptionRun::Level {
   std::string name;  // relative to the parent; the path given for the first level
   platform::FileIdentity identity;
-  std::size_t path_length = 0;  // of `path_`, up to and including this level's "/"
+  std::size_t path_length = 0;  // of `path_`, up to and including this level's separator
   std::shared_ptr<platform::Folder> folder;  // shared with the files of it still being restored
   std::optional<platform::DirectorySearch> search;
   std::vector<std::pair<std::string, platform::EntryKind>> rest;
@@ -44,8 +45,9 @@ TDecryptionRun::TDecryptionRun(TFileHandler handler, const TAbortRequest& abort,
 
 int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
   outputs_made_.Clear();
-  for (const std::string& entry : objects) {
+  for (const std::string& given : objects) {
     if (abort_.IsSet()) break;
+    const std::string entry = platform::WithSystemSeparators(given);
     if (IsBlank(entry)) continue;
     // Files reach the list only through the extension test, so it is not repeated here.
     if (platform::FileExists(entry)) {
@@ -74,7 +76,7 @@ void TDecryptionRun::ScanFolder(const std::string& folder) {
 void TDecryptionRun::WalkFolder(const std::string& folder) {
   path_ = folder;
   // A folder given with its separator ("C:\\", "/data/") keeps it as the only one.
-  if (path_.empty() || !platform::IsPathSeparator(path_.back())) path_.push_back('/');
+  if (path_.empty() || !platform::IsPathSeparator(path_.back())) path_.push_back(platform::PathSeparator());
   root_ = folder;
   budget_ = platform::FolderHandleBudget();
   levels_.clear();
@@ -118,7 +120,7 @@ void TDecryptionRun::ScanLevel(Level& level) {
     if (kind == platform::EntryKind::Directory) {
       if (name != "." && name != "..") {
         path_.resize(level.path_length);
-        path_.append(name).push_back('/');
+        path_.append(name).push_back(platform::PathSeparator());
         if (hooks_.FolderEntered) RunInMainThreadBlock([&] { hooks_.FolderEntered(path_); });
         auto child = OpenSubFolder(level, name);
         // Another volume is entered only when it is of a kind the default list holds: no walk

@@ -56,7 +56,7 @@ class Recovery : public ::testing::Test {
   // `plain` encrypted with `key` as tree/NAME.zonk; returns that path.
   std::string Encrypt(const std::string& name, const std::string& plain, const TDecryptionKey& with = kKey) {
     const std::string path = dir / ("tree/" + name + ".zonk");
-    MakeDirs(path.substr(0, path.rfind('/')));
+    MakeDirs(TextOf(PathOf(path).parent_path()));
     WriteFile(path, Xor(plain, with));
     return path;
   }

@@ -34,13 +34,13 @@ TEST_F(Walk, GoesDepthFirstInTheOrderTheFileSystemListsEntries) {
   Encrypt("top/sub/c.zonk");
   Encrypt("top/z.zonk");
   const std::string top = dir / "top";
-  Lines expected = {"enter " + top + "/"};
+  Lines expected = {"enter " + top + Sep()};
   for (const std::string& name : ListingOf(top)) {
     if (name == "sub") {
-      expected.push_back("enter " + top + "/sub/");
-      expected.push_back("Encrypted file: " + top + "/sub/c.zonk");
+      expected.push_back("enter " + top + Native("/sub/"));
+      expected.push_back("Encrypted file: " + top + Native("/sub/c.zonk"));
     } else {
-      expected.push_back("Encrypted file: " + top + "/" + name);
+      expected.push_back("Encrypted file: " + top + Sep() + name);
     }
   }
   expected.push_back("Finished!");
@@ -107,7 +107,7 @@ TEST_F(Walk, AnAbortOnEnteringAFolderHandlesNoneOfItsEntries) {
   Encrypt("top/sub/more/deeper.zonk");
   hooks.FolderEntered = [this](const std::string& folder) {
     events.push_back("enter " + folder);
-    if (folder.ends_with("/sub/")) abort.Set();
+    if (folder.ends_with(Native("/sub/"))) abort.Set();
   };
   Run({dir / "top", dir / "next"});
   EXPECT_EQ(Outline(), (Lines{"enter " + dir / "top/", "enter " + dir / "top/sub/", "Finished!"}));

@@ -19,7 +19,7 @@ TEST_F(Walk, AFileAnotherProcessHoldsWithShareModeZeroIsSkippedWithoutALogLine) 
     HeldByProcess holder(dir / "held.zonk", GENERIC_READ, 0);
     Run({dir.path()});
   }
-  EXPECT_EQ(Outline(), (Lines{"enter " + dir.path() + "/", "Encrypted file: " + dir / "free.zonk", "Finished!"}));
+  EXPECT_EQ(Outline(), (Lines{"enter " + dir.path() + "\\", "Encrypted file: " + dir / "free.zonk", "Finished!"}));
   EXPECT_EQ(ReadFile(dir / "free"), "free");
   EXPECT_FALSE(Exists(dir / "held"));
   EXPECT_EQ(ReadFile(dir / "held.zonk"), Xor("held"));
@@ -45,7 +45,7 @@ TEST_F(Walk, ANameOutsideTheAnsiCodePageIsKeptAndOnlyTheLogFileShowsAQuestionMar
   Run({dir.path()});
   const std::string output = dir / (folder + "/Gr\xC3\xBC\xC3\x9F" "e \xE2\x98\x83.png");
   EXPECT_EQ(ReadFile(output), "picture");
-  EXPECT_EQ(Outline(), (Lines{"enter " + dir.path() + "/", "enter " + dir / folder + "/",
+  EXPECT_EQ(Outline(), (Lines{"enter " + dir.path() + "\\", "enter " + dir / folder + "\\",
                               "Encrypted file: " + output + ".zonk", "Finished!"}));
 
   TempDir logs;
@@ -54,8 +54,21 @@ TEST_F(Walk, ANameOutsideTheAnsiCodePageIsKeptAndOnlyTheLogFileShowsAQuestionMar
   const std::string saved = ReadFile(logs / "log.txt");
   const std::string shown = "Gr\xFC\xDF" "e ?";
   EXPECT_NE(saved.find("Encrypted file: "), std::string::npos);
-  EXPECT_NE(saved.find(shown + "/" + shown + ".png.zonk\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(shown + "\\" + shown + ".png.zonk\r\n"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("\xE2\x98\x83"), std::string::npos);
+}
+
+// Every path the walk shows or logs is written with "\" (the lines of the window's log, the
+// report and the status line all come from here), whatever the depth.
+TEST_F(Walk, LogLinesAndFoldersEnteredReadWithBackslashesOnly) {
+  Encrypt("Invoices/2024/a.pdf.zonk", "invoice");
+  const std::string top = dir.path() + "\\Invoices";
+  ASSERT_EQ(top.find('/'), std::string::npos) << top;
+  Run({top});
+  EXPECT_EQ(events, (Lines{"enter " + top + "\\", "enter " + top + "\\2024\\",
+                          "Encrypted file: " + top + "\\2024\\a.pdf.zonk", "Decrypted file: " + top + "\\2024\\a.pdf",
+                          "Status: Successfully processed!", "", "Finished!"}));
+  EXPECT_EQ(ReadFile(top + "\\2024\\a.pdf"), "invoice");
 }
 
 }  // namespace

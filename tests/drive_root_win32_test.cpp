@@ -34,14 +34,15 @@ TEST(DriveRoot, ARootListedIsWalkedAndItsPathsKeepOneSeparator) {
     TDecryptionRun(decrypter, abort, hooks).DecryptObjects({root});
     EXPECT_EQ(ReadFile(drive + "\\top.txt"), "top");
     EXPECT_EQ(ReadFile(drive + "\\sub\\inner.txt"), "inner");
-    EXPECT_EQ(events.front(), "enter " + root);
+    // Shown as the system writes it, however it was given.
+    EXPECT_EQ(events.front(), "enter " + drive + "\\");
     Lines encrypted;
     for (const std::string& event : events) {
       if (event.rfind("Encrypted file: ", 0) == 0) encrypted.push_back(event);
     }
     EXPECT_EQ(encrypted.size(), 2u);
-    for (const std::string& line : {"Encrypted file: " + root + "top.txt.zonk",
-                                    "Encrypted file: " + root + "sub/inner.txt.zonk"}) {
+    for (const std::string& line : {"Encrypted file: " + drive + "\\top.txt.zonk",
+                                    "Encrypted file: " + drive + "\\sub\\inner.txt.zonk"}) {
       EXPECT_NE(std::find(encrypted.begin(), encrypted.end(), line), encrypted.end()) << line;
     }
   }

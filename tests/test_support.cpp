@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,7 +10,23 @@
 
 #include <zlib.h>
 
+#include "platform/file_system.h"
+
 namespace testing_support {
+
+std::string Sep() { return std::string(1, platform::PathSeparator()); }
+
+std::string Native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', platform::PathSeparator());
+  return path;
+}
+
+std::string TempDir::operator/(const std::string& name) const {
+  std::string joined = path_;
+  joined.push_back(platform::PathSeparator());
+  joined.append(Native(name));
+  return joined;
+}
 
 std::string Bytes(std::size_t count, unsigned seed) {
   std::mt19937 random(seed);

@@ -12,6 +12,11 @@
 
 namespace testing_support {
 
+// The system's separator ("/" on POSIX, "\\" on Windows), as the walk joins names with it.
+std::string Sep();
+// `path` with each "/" written as the system's separator: tests name nested entries with "/".
+std::string Native(std::string path);
+
 inline const TDecryptionKey kKey = {0x3A, 0x91, 0x00, 0xFF, 0x5C, 0x17, 0xE4, 0x68};
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
@@ -22,7 +27,8 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // `name` below this folder, joined and written with the system's separator as the walk shows it.
+  std::string operator/(const std::string& name) const;
 
  private:
   std::string path_;

@@ -17,4 +17,5 @@ packages+=(adwaita-icon-theme maven python3-docx sound-theme-freedesktop fp-comp
           libtasn1-doc shared-mime-info
           junit4-doc libxerces2-java-doc libjsr166y-java-doc libreoffice-style-colibre clamav-testfiles)
 packages+=(fonts-wine)  # a free Tahoma with the metrics the window is laid out in (ui/window_font.h)
+packages+=(python3-fonttools)  # its copy with the line metrics Windows reads (tools/gui/make_window_font.py)
 "$(dirname "$0")/install_packages.sh" "${packages[@]}"

@@ -40,6 +40,8 @@ inline const QString kAboutTemplate =
 inline const QString kConfirmCaption = QStringLiteral("Please confirm");
 inline const QString kFolderPickerTitle = QStringLiteral("Please select the folder your want to add:");
 inline const QString kSaveDialogTitle = QStringLiteral("Save log file as");
+// The error box of a copy the clipboard did not take (another program holds it open).
+inline const QString kClipboardError = QStringLiteral("Cannot open clipboard.");
 inline const QString kVersionError = QStringLiteral("Error when reading version info!");
 
 }  // namespace window_texts

@@ -21,7 +21,9 @@
 #include "ui/anchors.h"
 #include "ui/banner_strip.h"
 #include "ui/check_list_box.h"
+#include "ui/minimum_size.h"
 #include "ui/qt_main_thread.h"
+#include "ui/shell_drops.h"
 #include "ui/tab_control.h"
 #include "ui/transparent_link_label.h"
 #include "ui/window_font.h"
@@ -48,10 +50,10 @@ TDecrypterForm::TDecrypterForm(TFormEnvironment environment, QWidget* parent)
   setObjectName(QStringLiteral("DecrypterForm"));
   setWindowTitle(window_texts::kCaptionTemplate);
   setFont(WindowFont());
-  // The design sizes are client sizes; the smallest outer size of 600 x 444 is the design size
-  // plus the frame, which the window manager adds.
+  // The design sizes are client sizes; the smallest size is that of the outer frame, which the
+  // system adds (FollowFrame).
   resize(kDesignClientSize);
-  setMinimumSize(kDesignClientSize);
+  setMinimumSize(MinimumClientSize(QSize()));
 
   BuildHeaderAndFooter();
   BuildNavigation();
@@ -208,6 +210,23 @@ void TDecrypterForm::showEvent(QShowEvent* event) {
   btnStart->setFocus();
 }
 
+void TDecrypterForm::FollowFrame() {
+  // The frame is known once the system has placed the window, and may change with its style.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const QSize minimum = MinimumClientSize(frame);
+  if (minimum != minimumSize()) setMinimumSize(minimum);
+}
+
+void TDecrypterForm::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FollowFrame();
+}
+
+void TDecrypterForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FollowFrame();
+}
+
 void TDecrypterForm::closeEvent(QCloseEvent* event) {
   if (running_) {
     // The run goes on; the window closes once it has ended (FinishRun).
@@ -216,6 +235,11 @@ void TDecrypterForm::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+}
+
+void TDecrypterForm::AcceptDrops(bool accepting) {
+  setAcceptDrops(accepting);
+  if (shellDrops_) shellDrops_->SetAccepting(accepting);
 }
 
 void TDecrypterForm::dragEnterEvent(QDragEnterEvent* event) {

@@ -36,6 +36,7 @@ class QTimer;
 class TAnchors;
 class TCheckListBox;
 class TQtMainThreadHandOver;
+class TShellDrops;
 class TTabControl;
 class TTransparentLinkLabel;
 class TUserNotice;
@@ -48,7 +49,14 @@ struct TFormEnvironment {
   TUserNotice* notice = nullptr;       // key boxes and the early exits
   std::function<std::vector<std::string>()> driveRoots;  // the object list's first content
   TVersionSource versionSource;
+  // Puts a text on the clipboard; false when the clipboard could not be written. Unset: the
+  // system's clipboard (PutOnSystemClipboard).
+  std::function<bool(const QString&)> clipboard;
 };
+
+// The system's clipboard, through the toolkit, which reports no failure of its own: the copy
+// counts as made when the clipboard then holds the text.
+bool PutOnSystemClipboard(const QString& text);
 
 class TDecrypterForm final : public QWidget {
   Q_OBJECT
@@ -120,6 +128,8 @@ class TDecrypterForm final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -149,6 +159,10 @@ class TDecrypterForm final : public QWidget {
   // Draws the button that Enter activates as the default one.
   void FollowFocus();
   void FinishRun();
+  // The smallest client size from the frame the system draws (ui/minimum_size.h).
+  void FollowFrame();
+  // Drop acceptance, of the toolkit's drops and of the shell's own (TShellDrops) alike.
+  void AcceptDrops(bool accepting);
 
   // Installs the Qt hand-over for main-thread blocks for the window's lifetime.
   struct THandOverInstallation {
@@ -166,6 +180,7 @@ class TDecrypterForm final : public QWidget {
   QTimer* memoRefresh_ = nullptr;
   TAnchors* pageAnchors_ = nullptr;
   QMetaObject::Connection focusFollowing_;
+  std::unique_ptr<TShellDrops> shellDrops_;
 
   TAbortRequest abortRequest_;
   std::thread worker_;

@@ -1,7 +1,6 @@
 // FormCreate: the start-up sequence, run once while the window is still hidden. Its order is
 // what the user sees: the key box (or the no-key box and exit 1), then the terms question (No:
 // exit 0), then the window with its texts filled in, the options and the drive list.
-#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 
@@ -12,6 +11,8 @@
 #include "ui/application_title.h"
 #include "ui/check_list_box.h"
 #include "ui/decrypter_form.h"
+#include "ui/path_text.h"
+#include "ui/shell_drops.h"
 #include "ui/text_template.h"
 #include "ui/transparent_link_label.h"
 
@@ -60,9 +61,12 @@ void TDecrypterForm::FormCreate() {
 
   // 12. The object list starts with the local disk and network mount points.
   if (environment_.driveRoots) {
-    for (const std::string& root : environment_.driveRoots()) FolderList->addItem(QFile::decodeName(root.c_str()));
+    for (const std::string& root : environment_.driveRoots()) FolderList->addItem(ui::TextOf(root));
   }
 
   // 13. From now on dropped files and folders arrive at the drop handler.
-  setAcceptDrops(true);
+  if (!shellDrops_) {
+    shellDrops_ = std::make_unique<TShellDrops>(this, [this](const QStringList& paths) { WMDropFiles(paths); });
+  }
+  AcceptDrops(true);
 }

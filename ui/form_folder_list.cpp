@@ -2,7 +2,6 @@
 // buttons to the list: btnStart is enabled exactly when the list has an entry (applied by Add,
 // Remove and drops, not by Clear), and btnRemove follows the selection.
 #include <QEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include "ui/anchors.h"
 #include "ui/decrypter_form.h"
 #include "ui/list_box_delegate.h"
+#include "ui/path_text.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ void TDecrypterForm::FolderListKeyDown(int Key, Qt::KeyboardModifiers /*Shift*/)
 
 void TDecrypterForm::WMDropFiles(const QStringList& paths) {
   for (const QString& path : paths) {
-    const std::string native = QFile::encodeName(path).toStdString();
+    const std::string native = ui::PathOf(path);
     const bool encryptedFile = platform::FileExists(native) && TDecrypterClass::FileMatchesCriteria(native);
     if (encryptedFile || platform::DirectoryExists(native)) FolderList->addItem(path);
   }

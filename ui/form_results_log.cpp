@@ -1,7 +1,6 @@
 // The Results page: the log memLog, its two ways out (Save log, Copy log to clipboard), the
 // Abort button and the status line of a run. Lines are only ever appended.
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,6 +12,7 @@
 #include "ui/anchors.h"
 #include "ui/application_title.h"
 #include "ui/decrypter_form.h"
+#include "ui/path_text.h"
 #include "ui/printable_name.h"
 
 namespace {
@@ -71,7 +71,7 @@ void TDecrypterForm::BuildResultsPage() {
 
 void TDecrypterForm::AppendLogLine(const std::string& Output) {
   logLines_.push_back(Output);
-  const QString line = QString::fromStdString(Output);
+  const QString line = ui::TextOf(Output);
   emit LogLineAdded(line);
   if (!running_) {
     memLog->appendPlainText(line);
@@ -90,18 +90,27 @@ void TDecrypterForm::ShowPendingLogLines() {
   memoPending_.clear();
 }
 
+bool PutOnSystemClipboard(const QString& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(text);
+  return clipboard->text() == text;
+}
+
 void TDecrypterForm::btnCopyClick() {
   QString text;
-  for (const std::string& line : logLines_) text += QString::fromStdString(line) + QStringLiteral("\r\n");
-  QGuiApplication::clipboard()->setText(text);
+  for (const std::string& line : logLines_) text += ui::TextOf(line) + QStringLiteral("\r\n");
+  const bool copied = environment_.clipboard ? environment_.clipboard(text) : PutOnSystemClipboard(text);
+  if (!copied) {
+    environment_.dialogs->ShowMessage(this, GetApplicationTitle(), window_texts::kClipboardError, TBoxIcon::Error);
+  }
 }
 
 void TDecrypterForm::btnSaveClick() {
   const std::optional<QString> path = environment_.dialogs->AskSaveFileName(this, open);
   if (!path) return;
   std::string error;
-  if (!SaveLogFile(QFile::encodeName(*path).toStdString(), logLines_, error)) {
-    environment_.dialogs->ShowMessage(this, GetApplicationTitle(), QString::fromStdString(ui::PrintableName(error)),
+  if (!SaveLogFile(ui::PathOf(*path), logLines_, error)) {
+    environment_.dialogs->ShowMessage(this, GetApplicationTitle(), ui::TextOf(ui::PrintableName(error)),
                                       TBoxIcon::Error);
   }
 }

@@ -3,7 +3,6 @@
 // unlocks the window. The GUI thread never waits for the worker (it serves the worker's
 // main-thread blocks from its event loop), so nothing can deadlock; the only join happens once
 // the worker has left its last block and only has to return.
-#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +14,7 @@
 #include "ui/application_title.h"
 #include "ui/check_list_box.h"
 #include "ui/decrypter_form.h"
+#include "ui/path_text.h"
 #include "ui/printable_name.h"
 #include "ui/status_path.h"
 #include "ui/tab_control.h"
@@ -34,7 +34,7 @@ void TDecrypterForm::btnStartClick() {
   btnRemove->setEnabled(false);
   FolderList->setEnabled(false);
   clbSettings->setEnabled(false);
-  setAcceptDrops(false);
+  AcceptDrops(false);
 
   // Setting the index from code does not switch the page by itself.
   tcNavigation->SetTabIndex(1);
@@ -42,7 +42,7 @@ void TDecrypterForm::btnStartClick() {
 
   std::vector<std::string> objects;
   objects.reserve(static_cast<std::size_t>(FolderList->count()));
-  for (int row = 0; row < FolderList->count(); ++row) objects.push_back(QFile::encodeName(FolderList->item(row)->text()).toStdString());
+  for (int row = 0; row < FolderList->count(); ++row) objects.push_back(ui::PathOf(FolderList->item(row)->text()));
 
   TRunHooks hooks;
   hooks.FolderEntered = [this](const std::string& folder) { SetStatusText(folder); };
@@ -79,7 +79,7 @@ void TDecrypterForm::SetStatusText(const std::string& folder) {
   const QFontMetrics metrics(lblStatus->font());
   // Shortened as shown: control characters in the names already replaced.
   lblStatus->setText(ShortenStatusPath(
-      QFile::decodeName(QByteArray::fromStdString(ui::PrintableName(folder))),
+      ui::TextOf(ui::PrintableName(folder)),
       [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }, lblStatus->width()));
 }
 
@@ -101,7 +101,7 @@ void TDecrypterForm::FinishRun() {
   btnAdd->setEnabled(true);
   btnClear->setEnabled(true);
   btnRemove->setEnabled(SelectedFolderIndex() >= 0);
-  setAcceptDrops(true);
+  AcceptDrops(true);
 
   emit RunFinished();
   if (workerFailure_) {
@@ -109,7 +109,7 @@ void TDecrypterForm::FinishRun() {
     try {
       std::rethrow_exception(workerFailure_);
     } catch (const std::exception& failure) {
-      message = QString::fromStdString(ui::PrintableName(failure.what()));
+      message = ui::TextOf(ui::PrintableName(failure.what()));
     } catch (...) {
     }
     workerFailure_ = nullptr;

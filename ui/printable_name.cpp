@@ -1,12 +1,9 @@
 #include "ui/printable_name.h"
 
-#include <QFile>
+#include "ui/path_text.h"
 
 namespace ui {
 
-QString PrintableText(const QString& text) {
-  const QByteArray bytes = QFile::encodeName(text);
-  return QFile::decodeName(QByteArray::fromStdString(PrintableName(bytes.toStdString())));
-}
+QString PrintableText(const QString& text) { return TextOf(PrintableName(PathOf(text))); }
 
 }  // namespace ui

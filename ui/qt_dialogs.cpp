@@ -3,9 +3,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 #include <QUrl>
+
+#include "ui/folder_picker.h"
 
 namespace {
 
@@ -25,6 +28,30 @@ QMessageBox::Icon BoxIcon(TBoxIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+// A save dialog that, as the system's own does, refuses a file in a folder that does not exist:
+// it says so and stays open. (Qt's own dialog would hand the path out, and only the save fail.)
+class TSaveFileDialog final : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty()) {
+      const QFileInfo chosen(files.first());
+      if (!chosen.isDir() && !chosen.absoluteDir().exists()) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        QDir::toNativeSeparators(chosen.absoluteFilePath()) +
+                            QStringLiteral("\nPath does not exist.\nCheck the path and try again."),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
 }  // namespace
 
 void TQtDialogs::ShowMessage(QWidget* owner, const QString& caption, const QString& text, TBoxIcon icon) {
@@ -42,14 +69,11 @@ bool TQtDialogs::AskYesNo(QWidget* owner, const QString& caption, const QString&
 }
 
 std::optional<QString> TQtDialogs::PickFolder(QWidget* owner, const QString& title) {
-  const QString folder = QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
-  if (folder.isEmpty()) return std::nullopt;
-  // Qt hands out "/" as the separator everywhere; the lists and the log show the system's own.
-  return QDir::toNativeSeparators(folder);
+  return ui::ShowFolderPicker(owner, title);
 }
 
 std::optional<QString> TQtDialogs::AskSaveFileName(QWidget* owner, const TSaveDialogSettings& settings) {
-  QFileDialog dialog(owner, settings.title);
+  TSaveFileDialog dialog(owner, settings.title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // Qt reads a filter as "name (patterns)"; the list shows the names alone.

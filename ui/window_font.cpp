@@ -1,18 +1,19 @@
 #include "ui/window_font.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QFontDatabase>
 
-namespace {
+#include "ui/window_font_data.h"
 
-// fonts-wine's regular face (see window_font.h for why not its bold one).
-constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
+namespace {
 
 void RegisterTahomaOnce() {
   static const bool registered = [] {
     if (QFontDatabase::hasFamily(QString::fromLatin1(kWindowFontFamily))) return true;
-    const QString file = QString::fromLatin1(kWineTahoma);
-    return QFile::exists(file) && QFontDatabase::addApplicationFont(file) >= 0;
+    if (kWindowFontSize == 0) return false;
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(kWindowFontData),
+                                                    static_cast<qsizetype>(kWindowFontSize));
+    return QFontDatabase::addApplicationFontFromData(data) >= 0;
   }();
   (void)registered;
 }

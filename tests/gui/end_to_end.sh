@@ -4,17 +4,25 @@
 # window closed: 0), one full run from the window over a demo tree, and that every box and
 # dialog shows exactly its caption in its title bar (_NET_WM_NAME, which the toolkit formats).
 # Usage: end_to_end.sh PROGRAM CLOSE-HELPER, or end_to_end.sh --wine PROGRAM.exe CLOSE-HELPER.exe
-# for the Windows build under Wine (paths handed to it in Windows form). Exit code 77 (skipped)
-# without xvfb-run, xdotool, xauth or xprop.
+# DROP-HELPER.exe for the Windows build under Wine (paths handed to it in Windows form). Under Wine
+# the demo tree lies in a folder named in Cyrillic, outside code page 1252: the shell's folder
+# browser is opened and cancelled, the folder is dropped onto the window as WM_DROPFILES
+# (DROP-HELPER, tests/gui/win_drop_files.cpp), decrypted, and the log is saved into it; the saved
+# log's lines must read with "\" throughout. Exit code 77 (skipped) without xvfb-run, xdotool,
+# xauth or xprop.
 set -u
 launcher=""
 program=$1
 closer=$2
+dropper=""
 if [ "$1" = "--wine" ]; then
   launcher=wine
   program=$2
   closer=$3
+  dropper=$4
 fi
+# Names outside ASCII pass the command line as UTF-8 (Wine reads arguments in the locale's set).
+export LC_ALL=C.UTF-8
 
 if [ -z "${QD_E2E_INSIDE_XVFB:-}" ]; then
   for tool in xvfb-run xdotool xauth xprop; do
@@ -46,10 +54,12 @@ start() { $launcher "$program" "$@" & }
 close_window() {
   if [ -n "$launcher" ]; then $launcher "$closer" "$2"; else "$closer" "$1"; fi
 }
-# Wine's folder picker shows a title of its own ("Select Folder"), not the one the program asks
-# for, which Windows shows.
+# The shell's folder browser shows the program's title above its tree and a caption of its own.
 picker_title="^Please select the folder your want to add:$"
-[ -z "$launcher" ] || picker_title="^Select Folder$"
+[ -z "$launcher" ] || picker_title="^Browse for Folder$"
+# The demo tree's folder: under Wine one named in Cyrillic ("Documents").
+demo=demo
+[ -z "$launcher" ] || demo=$(printf '\320\224\320\276\320\272\321\203\320\274\320\265\320\275\321\202\321\213')
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -96,16 +106,17 @@ expect_exit() {
 }
 
 # A pair and a demo tree, encrypted with the key 0102030405060708.
-python3 - "$work" <<'PY' || { echo "python3 is needed to build the demo files"; exit 1; }
+python3 - "$work" "$demo" <<'PY' || { echo "python3 is needed to build the demo files"; exit 1; }
 import os, random, sys
 work = sys.argv[1]
+demo = sys.argv[2]
 key = bytes(range(1, 9))
 def encrypt(data): return bytes(b ^ key[i % 8] for i, b in enumerate(data))
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     open(path, 'wb').write(data)
 random.seed(3)
-for name in ['pair/photo.jpg', 'demo/report.pdf', 'demo/sub/letter.doc', 'demo/sub/deeper/table.xls']:
+for name in ['pair/photo.jpg', demo + '/report.pdf', demo + '/sub/letter.doc', demo + '/sub/deeper/table.xls']:
     plain = bytes(random.getrandbits(8) for _ in range(5000))
     write(os.path.join(work, 'expected', name), plain)
     write(os.path.join(work, name + '.zonk'), encrypt(plain))
@@ -137,8 +148,11 @@ fi
 expect_exit "$pid" 0 "terms declined"
 
 echo "3. terms accepted: a run over the demo tree from the window, then the window closed"
+# Under Wine the program starts in the demo folder, where its save dialog opens.
+[ -z "$launcher" ] || cd "$work/$demo"
 start "$(path_of "$work/pair/photo.jpg.zonk")" "$(path_of "$work/pair/photo.jpg")"
 pid=$!
+cd "$work"
 if box=$(wait_window "^Decryption key found$"); then
   expect_title "$box" "Decryption key found"
   press "$box" Return
@@ -157,40 +171,48 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
   click_at "$window" 335 370   # Clear object(s): the drive list goes
   click_at "$window" 82 370    # Add folder
   if picker=$(wait_window "$picker_title"); then
-    [ -n "$launcher" ] || expect_title "$picker" "Please select the folder your want to add:"
     sleep 1
     xdotool windowfocus --sync "$picker" 2>/dev/null || true
     if [ -z "$launcher" ]; then
-      xdotool type --delay 20 "$work/demo"
+      expect_title "$picker" "Please select the folder your want to add:"
+      xdotool type --delay 20 "$work/$demo"
       sleep 0.3
       press "$picker" Return
     else
-      # Wine's picker fills its views for a while and takes no typing meanwhile: the folder is
-      # typed into its name field until the picker takes it and closes.
+      # The shell's browser has no box to type a path into: cancelled (Escape until it has gone,
+      # as it takes no keys while it fills its tree), which leaves the list empty and Decrypt
+      # disabled; the folder then comes as the shell drops it.
       tries=0
       while [ $tries -lt 10 ] && xdotool search --onlyvisible --name "$picker_title" >/dev/null 2>&1; do
-        sleep 2
-        click_at "$picker" 377 446
-        xdotool key ctrl+a BackSpace
-        xdotool type --delay 20 "$(path_of "$work/demo")"
-        sleep 0.3
-        press "$picker" Return
+        press "$picker" Escape
+        sleep 1
         tries=$((tries + 1))
       done
+      xdotool search --onlyvisible --name "$picker_title" >/dev/null 2>&1 && fail "the folder browser did not close"
+      sleep 0.5
+      $launcher "$dropper" "Tervane Decrypter for Quorvale" "$(path_of "$work/$demo")" || fail "could not drop the folder"
+      # The drop is a posted message: handled once the window's queue reaches it.
+      sleep 1
     fi
     sleep 0.5
   else
     fail "no folder picker"
   fi
   click_at "$window" 507 370   # Decrypt
+  if [ -n "$launcher" ]; then
+    # Under Wine the first click after a dialog has closed may only activate the window again.
+    i=0
+    while [ $i -lt 50 ] && [ ! -f "$work/$demo/sub/deeper/table.xls" ]; do sleep 0.1; i=$((i + 1)); done
+    [ -f "$work/$demo/sub/deeper/table.xls" ] || click_at "$window" 507 370
+  fi
   i=0
   while [ $i -lt 600 ]; do
-    [ -f "$work/demo/sub/deeper/table.xls" ] && [ -f "$work/demo/report.pdf" ] && [ -f "$work/demo/sub/letter.doc" ] && break
+    [ -f "$work/$demo/sub/deeper/table.xls" ] && [ -f "$work/$demo/report.pdf" ] && [ -f "$work/$demo/sub/letter.doc" ] && break
     sleep 0.1
     i=$((i + 1))
   done
   sleep 0.5
-  for name in demo/report.pdf demo/sub/letter.doc demo/sub/deeper/table.xls; do
+  for name in "$demo/report.pdf" "$demo/sub/letter.doc" "$demo/sub/deeper/table.xls"; do
     cmp -s "$work/$name" "$work/expected/$name" || fail "$name was not decrypted"
     [ -f "$work/$name.zonk" ] || fail "$name.zonk was deleted although it is kept by default"
   done
@@ -198,13 +220,31 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
   click_at "$window" 81 370    # Save log, on the Results page that the run left showing
   if dialog=$(wait_window "^Save log file as$"); then
     expect_title "$dialog" "Save log file as"
-    # Wine's dialog takes no keys until it has filled its views: Escape until it has gone.
     tries=0
-    while [ $tries -lt 10 ] && xdotool search --onlyvisible --name "^Save log file as$" >/dev/null 2>&1; do
+    if [ -z "$launcher" ]; then
       press "$dialog" Escape
-      sleep 1
-      tries=$((tries + 1))
-    done
+    else
+      # It opens in the program's working folder, the Cyrillic one. Wine's dialog takes no keys
+      # until it has filled its views: the name is typed until the dialog takes it.
+      while [ $tries -lt 10 ] && xdotool search --onlyvisible --name "^Save log file as$" >/dev/null 2>&1; do
+        press "$dialog" ctrl+a
+        xdotool type --delay 20 "log.txt"
+        sleep 0.3
+        press "$dialog" Return
+        sleep 1
+        tries=$((tries + 1))
+      done
+      log="$work/$demo/log.txt"
+      if [ -f "$log" ]; then
+        # In code page 1252 the Cyrillic name reads as question marks; the separators are "\".
+        grep -q 'Decrypted file: Z:\\.*\\sub\\deeper\\table\.xls' "$log" || fail "the saved log lacks the line of table.xls with backslashes: $(cat "$log")"
+        grep -q '/' "$log" && fail "a line of the saved log holds a '/': $(cat "$log")"
+        grep -q '^Finished!' "$log" || fail "the saved log does not end the run with Finished!"
+      else
+        fail "no log saved into the folder named in Cyrillic"
+      fi
+    fi
+    xdotool search --onlyvisible --name "^Save log file as$" >/dev/null 2>&1 && press "$dialog" Escape
   else
     fail "no save dialog"
   fi

@@ -114,6 +114,7 @@ TDecrypterForm& TFormFixture::Create(std::vector<std::string> arguments) {
   environment.notice = &notice;
   environment.driveRoots = [this] { return drives; };
   environment.versionSource = version;
+  environment.clipboard = clipboard;
   form = std::make_unique<TDecrypterForm>(std::move(environment));
   return *form;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <memory>
 #include <optional>
@@ -92,5 +93,6 @@ class TFormFixture {
   TTestNotice notice{dialogs};
   std::vector<std::string> drives{"/", "/srv/share"};
   TVersionSource version = OwnVersionInfo;
+  std::function<bool(const QString&)> clipboard;  // unset: the system's
   std::unique_ptr<TDecrypterForm> form;
 };

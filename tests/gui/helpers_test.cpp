@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/anchors.h"
+#include "ui/minimum_size.h"
 #include "ui/printable_name.h"
 #include "ui/status_path.h"
 #include "ui/text_template.h"
@@ -50,6 +51,57 @@ TEST(ShortenStatusPath, CutsOuterFoldersKeepingRootAndInnermost) {
     const QString shortened = ShortenStatusPath(QString::fromUtf8(c.folder), width, c.maxWidth);
     EXPECT_EQ(shortened.toStdString(), c.expected) << c.folder << " in " << c.maxWidth;
     EXPECT_LE(width(shortened), c.maxWidth);
+  }
+}
+
+TEST(ShortenStatusPath, KeepsTheDriveOrShareOfWindowsPaths) {
+  const TTextWidth width = [](const QString& text) { return static_cast<int>(text.size()); };
+  const TPathStyle windows{QLatin1Char('\\'), QStringLiteral("\\/"), true};
+  struct TCase {
+    const char* folder;
+    int maxWidth;
+    const char* expected;
+  };
+  const TCase cases[] = {
+      {R"(C:\Users\Public\Documents\)", 100, R"(C:\Users\Public\Documents\)"},
+      {R"(C:\Users\Public\Documents\)", 25, R"(C:\...\Public\Documents\)"},
+      {R"(C:\Users\Public\Documents\)", 18, R"(C:\...\Documents\)"},
+      {R"(C:\Users\Public\Documents\)", 14, R"(...\Documents\)"},
+      // A walk below a folder given with "/" shows the system's separator wherever it cuts.
+      {R"(C:/Users/Public\Documents\)", 25, R"(C:\...\Public\Documents\)"},
+      {R"(\\server\share\Scans\2024\May\)", 27, R"(\\server\share\...\May\)"},
+      // A drive alone is no name to cut.
+      {R"(C:\VeryLongFolderName\)", 12, R"(...lderName\)"},
+  };
+  for (const TCase& c : cases) {
+    const QString shortened = ShortenStatusPath(QString::fromUtf8(c.folder), width, c.maxWidth, windows);
+    EXPECT_EQ(shortened.toStdString(), c.expected) << c.folder << " in " << c.maxWidth;
+    EXPECT_LE(width(shortened), c.maxWidth);
+  }
+}
+
+TEST(ShortenStatusPath, ReadsOnlySlashesAndNoDrivesOnLinux) {
+  // A backslash and a colon are characters of names there.
+  const TTextWidth width = [](const QString& text) { return static_cast<int>(text.size()); };
+  const TPathStyle posix{QLatin1Char('/'), QStringLiteral("/"), false};
+  EXPECT_EQ(ShortenStatusPath(QStringLiteral("/mnt/C:/a\\b/Old/"), width, 15, posix).toStdString(), "/.../a\\b/Old/");
+  EXPECT_EQ(ShortenStatusPath(QStringLiteral("C:/x/Old/"), width, 8, posix).toStdString(), ".../Old/");
+}
+
+TEST(MinimumClientSize, IsTheOuterSmallestSizeLessTheFrame) {
+  struct TCase {
+    QSize frame;
+    QSize expected;
+  };
+  const TCase cases[] = {
+      {{13, 34}, {587, 410}},  // Windows' frame of the design
+      {{16, 39}, {584, 405}},  // a thicker one
+      {{4, 4}, {587, 410}},    // thinner: never more than the design client size
+      {{2, 40}, {587, 404}},   // thinner at the sides only
+      {{0, 0}, {587, 410}},    // no frame reported: the design frame
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(MinimumClientSize(c.frame), c.expected) << c.frame.width() << " x " << c.frame.height();
   }
 }
 

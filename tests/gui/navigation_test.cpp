@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -122,6 +123,44 @@ TEST_F(Navigation, EveryLinkGoesToTheDesktopOpener) {
   EXPECT_TRUE(opened[1].startsWith(QStringLiteral("https://forum.")));
   EXPECT_TRUE(opened[2].startsWith(QStringLiteral("mailto:")));
   EXPECT_EQ(opened[3], opened[0]);
+}
+
+// Clicked with the mouse where the text draws it, each link opens. The label is scanned with the
+// pointer; wherever a link the pointer was not on before is hovered, it is clicked there.
+QStringList ClickEveryLink(QLabel& label) {
+  QString hovered;
+  const auto hovering = QObject::connect(&label, &QLabel::linkHovered, [&](const QString& link) { hovered = link; });
+  QStringList clicked;
+  for (int y = 1; y < label.height(); y += 2) {
+    for (int x = 1; x < label.width(); x += 3) {
+      const QString before = hovered;
+      QMouseEvent move(QEvent::MouseMove, QPointF(x, y), label.mapToGlobal(QPointF(x, y)), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QCoreApplication::sendEvent(&label, &move);
+      if (!hovered.isEmpty() && hovered != before && !clicked.contains(hovered)) {
+        clicked.push_back(hovered);
+        QTest::mouseClick(&label, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+      }
+    }
+  }
+  QObject::disconnect(hovering);
+  return clicked;
+}
+
+TEST_F(Navigation, AClickOnEachLinkOpensIt) {
+  ClickTab(3);
+  const QStringList aboutLinks = ClickEveryLink(*Form().lblLicense);
+  ASSERT_EQ(aboutLinks.size(), 3) << aboutLinks.join(QLatin1Char(' ')).toStdString();
+  const QStringList footerLinks = ClickEveryLink(*Form().lblLink);
+  ASSERT_EQ(footerLinks.size(), 1);
+
+  const auto& opened = fixture.dialogs.openedLinks;
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/en/?ref=decrypter_Quorvale")));
+  EXPECT_TRUE(opened[1].startsWith(QStringLiteral("https://forum.")));
+  EXPECT_TRUE(opened[2].startsWith(QStringLiteral("mailto:")));
+  EXPECT_EQ(opened[3], opened[0]);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(opened[static_cast<std::size_t>(i)], aboutLinks[i]);
 }
 
 TEST_F(Navigation, AnErrorInAHandlerIsShownAndTheWindowGoesOn) {

@@ -6,9 +6,13 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QListView>
+#include <QMessageBox>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -144,4 +148,70 @@ TEST(QtDialogs, SaveDialogOffersLogFilesAndAllFilesWhichShowsNamesWithoutADot) {
   EXPECT_TRUE(checked);
 }
 
+// As the system's dialog: a file in a folder that does not exist is refused with a box and the
+// dialog stays open; a file in one that exists is taken.
+TEST(QtDialogs, SaveDialogRefusesAFileInAFolderThatDoesNotExist) {
+  TFormFixture fixture;
+  TDecrypterForm& form = fixture.Create();
+  QTemporaryDir folder;
+  const QString missing = folder.filePath(QStringLiteral("missing/log.txt"));
+  const QString taken = folder.filePath(QStringLiteral("log.txt"));
+
+  QString refusal;
+  bool stayedOpen = false;
+  OnNextModal([&](QWidget& modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "not a QFileDialog: " << modal.metaObject()->className();
+      modal.close();
+      return;
+    }
+    OnNextModal([&](QWidget& box) {
+      if (&box == dialog || qobject_cast<QMessageBox*>(&box) == nullptr) {
+        ADD_FAILURE() << "no box over the dialog";
+      } else {
+        refusal = static_cast<QMessageBox&>(box).text();
+      }
+      if (auto* shown = qobject_cast<QDialog*>(&box)) shown->done(0);
+    });
+    dialog->selectFile(missing);
+    static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+    stayedOpen = dialog->isVisible();
+    dialog->selectFile(taken);
+    static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+  });
+  const std::optional<QString> chosen = TQtDialogs().AskSaveFileName(&form, form.open);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_TRUE(refusal.contains(QDir::toNativeSeparators(QStringLiteral("/missing/log.txt")))) << refusal.toStdString();
+  EXPECT_TRUE(refusal.contains(QStringLiteral("Path does not exist."))) << refusal.toStdString();
+  EXPECT_EQ(chosen, QDir::toNativeSeparators(taken));
+}
+
+// The desktop's opener receives every link the window hands over, web and mail alike.
+class TLinkReceiver final : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST(QtDialogs, OpenLinkHandsTheLinkToTheDesktopOpener) {
+  TLinkReceiver receiver;
+  for (const char* scheme : {"https", "mailto"}) {
+    QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &receiver, "Open");
+  }
+  const QStringList links{QStringLiteral("https://www.tervane.example/en/?ref=decrypter_Quorvale"),
+                          QStringLiteral("mailto:mara.lindqvist@tervane.example")};
+  for (const QString& link : links) TQtDialogs().OpenLink(nullptr, link);
+  for (const char* scheme : {"https", "mailto"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  ASSERT_EQ(receiver.opened.size(), 2);
+  EXPECT_EQ(receiver.opened[0].toString(), links[0]);
+  EXPECT_EQ(receiver.opened[1].toString(), links[1]);
+}
+
 }  // namespace
+
+#include "qt_dialogs_test.moc"

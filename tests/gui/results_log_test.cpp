@@ -11,6 +11,7 @@
 
 #include "platform/text_encoding.h"
 #include "tests/gui/gui_test_support.h"
+#include "ui/application_title.h"
 
 namespace {
 
@@ -99,6 +100,37 @@ TEST_F(ResultsLog, CopyPutsTheWholeLogWithEveryCharacterOnTheClipboard) {
   Form().btnCopy->click();
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
             QString::fromUtf8("Encrypted file: /Fotos/\xE5\x86\x99\xE7\x9C\x9F.jpg.zonk\r\nFinished!\r\n"));
+}
+
+// Another program holding the clipboard open: the error box, owned by the window, and the log as
+// it was.
+TEST(ResultsLogClipboard, ACopyTheClipboardRefusesShowsTheErrorBoxAndKeepsTheLog) {
+  TFormFixture fixture;
+  std::vector<QString> offered;
+  fixture.clipboard = [&](const QString& text) {
+    offered.push_back(text);
+    return false;
+  };
+  TDecrypterForm& form = fixture.Create();
+  AddLogLine("Finished!");
+  fixture.dialogs.boxes.clear();
+  form.btnCopy->click();
+  EXPECT_EQ(offered, std::vector<QString>{QStringLiteral("Finished!\r\n")});
+  ASSERT_EQ(fixture.dialogs.boxes.size(), 1u);
+  EXPECT_EQ(fixture.dialogs.boxes[0].caption, GetApplicationTitle());
+  EXPECT_EQ(fixture.dialogs.boxes[0].text, QStringLiteral("Cannot open clipboard."));
+  EXPECT_EQ(fixture.dialogs.boxes[0].icon, TBoxIcon::Error);
+  EXPECT_TRUE(fixture.dialogs.boxes[0].ownedByWindow);
+  EXPECT_EQ(form.LogLines(), std::vector<std::string>{"Finished!"});
+  EXPECT_EQ(form.memLog->toPlainText(), QStringLiteral("Finished!"));
+}
+
+// The system's clipboard takes the text, so the copy counts as made.
+TEST(ResultsLogClipboard, TheSystemClipboardTakesTheText) {
+  TFormFixture fixture;
+  fixture.Create();
+  EXPECT_TRUE(PutOnSystemClipboard(QStringLiteral("a\r\n\u5199\r\n")));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a\r\n\u5199\r\n"));
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "tests/gui/gui_test_support.h"
@@ -65,6 +68,27 @@ TEST_F(WindowLook, EveryControlUsesTahomaElevenPixelsWhenItIsInstalled) {
     EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text()), button->width() - 12)
         << button->text().toStdString();
   }
+}
+
+// Multi-line texts (the log, the about text) sit 13 pixels per line, as Windows lays Tahoma out
+// at 11 pixels, not at the 10 or 11 of the packaged font's typographic metrics.
+TEST_F(WindowLook, LinesOfTextAreThirteenPixelsApart) {
+  if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) GTEST_SKIP() << "no Tahoma (Debian: fonts-wine)";
+  const QFontMetrics metrics(Form().memLog->font());
+  EXPECT_EQ(metrics.height(), 13);
+  EXPECT_EQ(metrics.lineSpacing(), 13);
+
+  AddLogLine("Encrypted file: /srv/a.pdf.zonk");
+  AddLogLine("Decrypted file: /srv/a.pdf");
+  QTextCursor first(Form().memLog->document()->findBlockByNumber(0));
+  QTextCursor second(Form().memLog->document()->findBlockByNumber(1));
+  EXPECT_EQ(Form().memLog->cursorRect(second).top() - Form().memLog->cursorRect(first).top(), 13);
+
+  // The about text: its lines, wrapped or broken, take 13 pixels each.
+  QLabel probe;
+  probe.setFont(Form().lblLicense->font());
+  probe.setText(QStringLiteral("one<br>two<br>three"));
+  EXPECT_EQ(probe.sizeHint().height(), 3 * 13);
 }
 
 TEST_F(WindowLook, BothListBoxesHaveItemsThirteenPixelsHigh) {

@@ -1,37 +1,56 @@
 #!/bin/sh
 # Takes one screenshot of each page of the window under Xvfb: the real program started with a
 # key pair, a demo tree decrypted from the window, then the Decrypter, Results, Options and
-# About pages, saved as PNGs.
+# About pages, saved as PNGs; under Wine also the folder browser of Add folder.
 # Needs xvfb-run, xdotool, ImageMagick (import) and python3.
-# Usage: tools/gui/take_screenshots.sh [--wine] PROGRAM [OUTPUT-FOLDER]   (default docs/screenshots)
-# With --wine, PROGRAM is the Windows build, run under Wine (WINEPREFIX as set).
+# Usage: tools/gui/take_screenshots.sh PROGRAM [OUTPUT-FOLDER]   (default docs/screenshots), or
+#        tools/gui/take_screenshots.sh --wine PROGRAM DROP-HELPER [OUTPUT-FOLDER] for the Windows
+# build under Wine (WINEPREFIX as set; DROP-HELPER is tests/gui/win_drop_files.cpp built). There
+# the demo folders lie where a user's would, in C:\users\Public of the prefix, and are added as
+# the shell drops them (the folder browser has no box to type a path into).
 set -eu
 launcher=""
+dropper=""
 if [ "$1" = "--wine" ]; then
   launcher=wine
+  dropper=$(realpath "$3")
+  program=$(realpath "$2")
+  shift 3
+else
+  program=$(realpath "$1")
   shift
 fi
-program=$(realpath "$1")
-out=$(realpath -m "${2:-$(dirname "$0")/../../docs/screenshots}")
+out=$(realpath -m "${1:-$(dirname "$0")/../../docs/screenshots}")
 mkdir -p "$out"
 
 if [ -z "${QD_SHOTS_INSIDE_XVFB:-}" ]; then
-  QD_SHOTS_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" ${launcher:+--wine} "$program" "$out"
+  if [ -n "$launcher" ]; then
+    QD_SHOTS_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" --wine "$program" "$dropper" "$out"
+  fi
+  QD_SHOTS_INSIDE_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$program" "$out"
 fi
 unset QT_QPA_PLATFORM
+export LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cd "$work"   # where the folder picker opens
 path_of() { if [ -n "$launcher" ]; then winepath -w "$1" 2>/dev/null; else echo "$1"; fi; }
-python3 - "$work" <<'PY'
+# The demo folders: under Wine in the prefix's public user folder (removed again afterwards).
+folders="$work"
+if [ -n "$launcher" ]; then
+  folders="$(winepath -u 'C:\users\Public' 2>/dev/null)"
+  [ -d "$folders" ] || { echo "take_screenshots.sh: no C:\users\Public in the Wine prefix" >&2; exit 1; }
+fi
+trap 'rm -rf "$work" "$folders/Documents/report.pdf"* "$folders/Documents/Invoices" "$folders/Pictures/beach.png"*' EXIT
+python3 - "$work" "$folders" <<'PY'
 import os, random, sys
 work = sys.argv[1]
+folders = sys.argv[2]
 key = bytes([0x3A, 0x91, 0x07, 0xC4, 0x5E, 0x12, 0xF0, 0x68])
 random.seed(11)
 for name in ['pair/holiday.jpg', 'Documents/report.pdf', 'Documents/Invoices/2026-03.pdf', 'Pictures/beach.png']:
     plain = bytes(random.getrandbits(8) for _ in range(4000))
-    path = os.path.join(work, name)
+    path = os.path.join(work if name.startswith('pair/') else folders, name)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     open(path + '.zonk', 'wb').write(bytes(b ^ key[i % 8] for i, b in enumerate(plain)))
     if name.startswith('pair/'):
@@ -62,16 +81,16 @@ add_folder() {
     sleep 0.3
     press "$picker" Return
   else
-    # Wine's own picker: typed into its name field once it has filled its views.
-    picker=$(wait_window "^Select Folder$")
-    while xdotool search --onlyvisible --name "^Select Folder$" >/dev/null 2>&1; do
-      sleep 2
-      click_at "$picker" 377 446
-      xdotool key ctrl+a BackSpace
-      xdotool type --delay 10 "$(path_of "$1")"
-      sleep 0.3
-      press "$picker" Return
+    # The shell's folder browser: shot once, cancelled, and the folder dropped instead.
+    picker=$(wait_window "^Browse for Folder$")
+    sleep 2
+    [ -f "$out/picker.png" ] && [ -n "${picker_shot:-}" ] || { import -window "$picker" "$out/picker.png"; picker_shot=1; echo "wrote $out/picker.png"; }
+    while xdotool search --onlyvisible --name "^Browse for Folder$" >/dev/null 2>&1; do
+      press "$picker" Escape
+      sleep 1
     done
+    $launcher "$dropper" "Tervane Decrypter for Quorvale" "$(path_of "$1")"
+    sleep 1
   fi
   sleep 0.5
 }
@@ -85,8 +104,8 @@ window=$(wait_window '^Tervane Decrypter for Quorvale$')
 sleep 0.5
 
 click_at "$window" 335 370   # Clear object(s)
-add_folder "$work/Documents"
-add_folder "$work/Pictures"
+add_folder "$folders/Documents"
+add_folder "$folders/Pictures"
 shot decrypter
 
 click_at "$window" 507 370   # Decrypt: the Results page shows the run
