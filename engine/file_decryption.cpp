@@ -152,6 +152,10 @@ TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
 
 void TDecrypterClass::HoldFile(const platform::FileIdentity& identity) { held_files_.push_back(identity); }
 
+void TDecrypterClass::KeepEncrypted(const std::vector<std::string>& paths) {
+  keep_encrypted_.insert(paths.begin(), paths.end());
+}
+
 TFileResult TDecrypterClass::ProcessFile(const std::string& Filename) {
   std::string name;
   auto folder = platform::Folder::OpenParentOf(Filename, name);
@@ -250,7 +254,7 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   result.check_reason = std::move(check.reason);
   const bool mismatch = check.verdict == TRestoredVerdict::Mismatch;
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
-  const bool delete_input = DeletionAllowed(result);
+  const bool delete_input = DeletionAllowed(result) && !keep_encrypted_.contains(file.Filename);
   const bool asked_to_delete = !availableSettings[0]->IsEnabled() && !mismatch;
   result.kept_for_proof = asked_to_delete && !delete_input;
   // The output must be on stable storage before the only other copy of the data goes.

@@ -38,6 +38,9 @@ struct TKnownByte {
   std::uint64_t offset = 0;
   std::uint8_t value = 0;
   std::uint8_t mask = 0xFF;  // bits the format fixes; value has no bits outside it
+  // False for soft bytes (size fields, versions, reserved bits): writers get them wrong, so the
+  // key search never fixes or contradicts a key byte by them alone.
+  bool hard = true;
 };
 
 struct TKnownPlaintext {
