@@ -15,21 +15,29 @@ std::optional<std::vector<std::uint8_t>> ReadFileHead(platform::File& file, std:
   return head;
 }
 
+namespace {
+
+// `length` bytes at `offset` through positioned reads, gathered across short reads; false on an
+// error or when the file ends first.
+bool ReadFully(platform::File& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t length) {
+  std::size_t got = 0;
+  while (got < length) {
+    const std::int64_t n = file.ReadAt(offset + got, buffer + got, length - got);
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<TFileEnds> ReadFileEnds(platform::File& file, std::uint64_t size, std::size_t head_limit,
                                       std::size_t tail_limit) {
   TFileEnds ends;
   ends.size = size;
-  const auto head_length = static_cast<std::size_t>(std::min<std::uint64_t>(size, head_limit));
-  auto head = ReadFileHead(file, head_length);
-  if (!head || head->size() != head_length) return std::nullopt;
-  ends.head = std::move(*head);
-  const auto tail_length = static_cast<std::size_t>(std::min<std::uint64_t>(size - head_length, tail_limit));
-  ends.tail.resize(tail_length);
-  std::size_t got = 0;
-  while (got < tail_length) {
-    const std::int64_t n = file.ReadAt(size - tail_length + got, ends.tail.data() + got, tail_length - got);
-    if (n <= 0) return std::nullopt;  // an error, or the file is shorter than it was
-    got += static_cast<std::size_t>(n);
-  }
+  ends.head.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, head_limit)));
+  ends.tail.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size - ends.head.size(), tail_limit)));
+  if (!ReadFully(file, 0, ends.head.data(), ends.head.size())) return std::nullopt;
+  if (!ReadFully(file, size - ends.tail.size(), ends.tail.data(), ends.tail.size())) return std::nullopt;
   return ends;
 }

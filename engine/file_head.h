@@ -14,9 +14,9 @@ std::optional<std::vector<std::uint8_t>> ReadFileHead(platform::File& file, std:
 
 // The first min(size, head_limit) bytes and the last bytes up to tail_limit that the head does
 // not already hold (so head and tail never overlap; the tail is empty for a short file), for a
-// file of `size` bytes (its size when opened). The tail is one positioned read at
-// size - tail length. std::nullopt on a read error, or when the file has become shorter than
-// `size` meanwhile (its ends would not be the ends of one file).
+// file of `size` bytes (its size when opened), each by positioned reads: where the file's
+// position stands does not matter, and it is left there. std::nullopt on a read error, or when
+// the file has become shorter than `size` meanwhile (its ends would not be one file's ends).
 struct TFileEnds {
   std::vector<std::uint8_t> head, tail;
   std::uint64_t size = 0;
