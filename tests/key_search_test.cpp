@@ -81,19 +81,23 @@ TKeySearch Search(const std::vector<TFile>& files) {
 bool RealFilesHere() { return !RealFiles("png", 1).empty() && !RealFiles("pdf", 1).empty(); }
 
 TEST(KeySearch, SampleSetsGiveTheKeyOrARefusal) {
-  if (!RealFilesHere()) GTEST_SKIP() << "none of Debian's files are on this system";
   struct Case {
     const char* what;
     std::vector<TFile> files;
     std::optional<TDecryptionKey> key;
     std::size_t contradicting = 0;
+    bool real = false;  // holds Debian's files: left out where there are none
   };
   const Case cases[] = {
       {"one PNG", Pngs(1), kKey},
-      {"a share of only DOCX and PDF files", Join({Real("docx", 6), Real("pdf", 6)}), kKey},
-      {"only PDF files", Real("pdf", 8), kKey},
+      {"a share of only DOCX and PDF files", Join({Real("docx", 6), Real("pdf", 6)}), kKey, 0, true},
+      {"only PDF files", Real("pdf", 8), kKey, 0, true},
       {"seven PNGs, five DOCX files and a file of noise named .png",
-       Join({Pngs(7), Real("docx", 5), Random("png", 1)}), kKey, 1},
+       Join({Pngs(7), Real("docx", 5), Random("png", 1)}), kKey, 1, true},
+      {"the same with the format tools' office documents",
+       Join({Pngs(7), Sample("office.docx"), Sample("office.xlsx"), Sample("office.pptx"), Sample("office.odt"),
+             Sample("deflated.zip"), Random("png", 1)}),
+       kKey, 1},
       {"twenty PNGs and two planted PNGs of another key", Join({Pngs(20), Pngs(2, kWrongKey, "/share/x", "1000", 90)}),
        kKey, 2},
       {"one PNG among thousands of files of unknown types", Join({Random("dat", 3000), Pngs(1)}), kKey},
@@ -109,6 +113,7 @@ TEST(KeySearch, SampleSetsGiveTheKeyOrARefusal) {
        kKey, 3},
   };
   for (const Case& c : cases) {
+    if (c.real && !RealFilesHere()) continue;
     const auto result = Search(c.files).Result();
     ASSERT_EQ(result.has_value(), c.key.has_value()) << c.what;
     if (!result) continue;
