@@ -47,7 +47,7 @@ std::vector<TFile> Pngs(std::size_t count, const TDecryptionKey& key = kKey, con
   std::vector<TFile> files;
   for (std::size_t i = 0; i < count; ++i) {
     files.push_back({folder + "/p" + std::to_string(i) + ".png.zonk",
-                     Xor(PngLike(300 + 40 * i, seed + static_cast<unsigned>(i)), key), owner, folder});
+                     Xor(PngLike(300 + 40 * (i % 50), seed + static_cast<unsigned>(i)), key), owner, folder});
   }
   return files;
 }
@@ -177,6 +177,25 @@ TEST(KeySearch, ManyPlantedFilesInOneFolderCannotOutvoteManyFolders) {
   }
   const auto result = Search(files).Result();
   EXPECT_FALSE(result && result->key == kWrongKey);
+}
+
+TEST(KeySearch, PastTheSampleBoundOneFolderCannotPushTheOthersOut) {
+  // The victim's files come first, then more planted files in one folder than the sample holds.
+  std::vector<TFile> files;
+  for (int f = 0; f < 10; ++f) {
+    const auto part = Pngs(3, kKey, "/share/v" + std::to_string(f), "1000", static_cast<unsigned>(10 * f + 1));
+    files.insert(files.end(), part.begin(), part.end());
+  }
+  const auto planted = Pngs(kSampleBound + 2000, kWrongKey, "/share/planted", "1000", 100000);
+  files.insert(files.end(), planted.begin(), planted.end());
+  const TKeySearch search = Search(files);
+  EXPECT_EQ(search.DistinctFiles(), files.size());
+  const TKeySearch::TDecision decision = search.Decide();
+  ASSERT_FALSE(decision.evidence && decision.evidence->key == kWrongKey);
+  ASSERT_EQ(decision.competing.size(), 2u);
+  EXPECT_EQ(decision.competing[1].key, kKey);
+  EXPECT_EQ(decision.competing[1].files, 30u) << "every victim file still in the sample";
+  EXPECT_EQ(decision.competing[1].folders.size(), 10u);
 }
 
 TEST(KeySearch, SoftFieldsNeitherFixNorContradictAKeyByte) {
