@@ -1,5 +1,5 @@
 // Learning the repeating XOR key from one encrypted file and its original, or from one encrypted
-// file whose format fixes enough of its leading bytes.
+// file whose own head and end test every key byte.
 //
 // The first 640 bytes of the two files are XORed; the result must repeat with period 8, and its
 // first 8 bytes are the key. At least one of the two names must bear the family's extension; the
