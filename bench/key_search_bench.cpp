@@ -1,6 +1,6 @@
-// Times TKeySearch over 100,000 file heads of 4 KiB: 40% typed files (PNG, JPEG, PDF,
-// DOCX headers encrypted with the test key), 1% mislabelled JPEGs, the rest of unknown types, as
-// a whole-disk walk would feed it. Build: cmake --build build --target qd_key_search_bench.
+// Times TKeySearch over 100,000 files of about 4 KiB: 40% typed files (well-formed PNGs, and
+// JPEG, PDF and DOCX headers, encrypted with the test key), 1% mislabelled JPEGs, the rest of
+// unknown types, as a whole-disk walk would feed it (past the sample bound). Build: cmake --build build --target qd_key_search_bench.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -11,7 +11,6 @@
 
 int main() {
   using namespace testing_support;
-  const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x20\0\0\0\x20\x08\x06\0\0\0", 29);
   const std::string jpg = std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11);
   const std::string pdf = "%PDF-1.7\n";
   const std::string docx = "PK\x03\x04\x14";
@@ -21,7 +20,7 @@ int main() {
     std::string head = Bytes(4096, static_cast<unsigned>(i + 1));
     std::string name;
     switch (i % 10) {
-      case 0: name = "a.png"; head.replace(0, png.size(), png); break;
+      case 0: name = "a.png"; head = PngLike(4000, static_cast<unsigned>(i + 1)); break;
       case 1: name = "a.jpg"; head.replace(0, jpg.size(), jpg); break;
       case 2: name = "a.pdf"; head.replace(0, pdf.size(), pdf); break;
       case 3: name = "a.docx"; head.replace(0, docx.size(), docx); break;
@@ -33,15 +32,14 @@ int main() {
   }
   const auto start = std::chrono::steady_clock::now();
   TKeySearch search;
-  std::size_t settled_after = 0;
-  for (const auto& [name, head] : files) {
-    search.AddSample(name, {reinterpret_cast<const std::uint8_t*>(head.data()), head.size()}, 1 << 20);
-    if (settled_after == 0 && search.IsSettled()) settled_after = search.DistinctFiles();
+  for (const auto& [name, content] : files) {
+    search.AddContent(name, {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
   }
   const auto result = search.Result();
   const auto end = std::chrono::steady_clock::now();
-  std::printf("100000 heads: %.1f ms, key %s, %zu contradicting, settled after %zu typed files\n",
+  std::printf("100000 files: %.1f ms, key %s, %zu contradicting, %zu distinct typed files\n",
               std::chrono::duration<double, std::milli>(end - start).count(),
-              result ? KeyText(result->key).c_str() : "none", result ? result->contradicting.size() : 0, settled_after);
+              result ? KeyText(result->key).c_str() : "none", result ? result->contradicting.size() : 0,
+              search.DistinctFiles());
   return result && result->key == kKey ? 0 : 1;
 }

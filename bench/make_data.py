@@ -26,6 +26,7 @@ import random
 import shutil
 import sys
 import time
+import zlib
 
 KiB = 1024
 MiB = 1024 * KiB
@@ -37,9 +38,9 @@ TREE_FILES = 90_000
 ZONK_SHARE = 0.10
 SMALL_FILES = 10_000
 SMALL_FOLDERS = 100
-FORMAT_VERSION = "2"
-# Encrypted files of known types seeded into tree/: (extension, count). Few enough that the key
-# search never settles early and reads every .zonk file's head.
+FORMAT_VERSION = "3"
+# Encrypted files of known types seeded into tree/: (extension, count); the key search reads the
+# head and end of each (and of no file of an unknown type).
 KNOWN_TYPES = (("png", 8), ("pdf", 4), ("docx", 4))
 
 
@@ -155,8 +156,10 @@ def make_tree(root: str, folders: list, plan: list, pool: Pool, with_zonk: bool)
 def known_head(extension: str, rng: random.Random) -> bytes:
     """The bytes a file of the type begins with, as its format fixes them."""
     if extension == "png":
-        return b"\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR" + rng.randint(1, 4000).to_bytes(4, "big") + \
-            rng.randint(1, 4000).to_bytes(4, "big") + b"\x08\x02\x00\x00\x00"
+        # IHDR with its CRC-32: the key search judges a PNG by its chunk CRCs.
+        ihdr = b"IHDR" + rng.randint(1, 4000).to_bytes(4, "big") + rng.randint(1, 4000).to_bytes(4, "big") + \
+            b"\x08\x02\x00\x00\x00"
+        return b"\x89PNG\r\n\x1a\n\x00\x00\x00\x0d" + ihdr + zlib.crc32(ihdr).to_bytes(4, "big")
     if extension == "pdf":
         return b"%PDF-1.7\n"
     return b"PK\x03\x04\x14\x00\x06\x00\x08\x00"  # docx: a ZIP local file header
@@ -169,6 +172,10 @@ def seed_known_types(root: str, folders: list, rng: random.Random, key: bytes) -
             size = rng.randint(1 * KiB, 8 * KiB) // 8 * 8
             head = known_head(extension, rng)
             plain = head + rng.randbytes(size - len(head))
+            if extension == "png":  # the rest as one IDAT chunk and IEND, each with its CRC-32
+                data = b"IDAT" + rng.randbytes(size - len(head) - 24)
+                plain = head + (len(data) - 4).to_bytes(4, "big") + data + zlib.crc32(data).to_bytes(4, "big") + \
+                    b"\x00\x00\x00\x00IEND\xae\x42\x60\x82"
             folder = folders[rng.randrange(len(folders))]
             write_file(os.path.join(root, folder, f"zk{count:02d}.{extension}.zonk"), xor_with_key(plain, key))
             count += 1

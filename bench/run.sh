@@ -119,9 +119,10 @@ row walk "walk, 100k entries, no .zonk" 1.0 0 none \
   "find $WALK -name '*.zonk'" "true" "true"
 
 # 2b. Learning the key from the tree's encrypted files alone, writing nothing: the key search
-#     reads the first bytes of every .zonk file (the few of known types never settle it early),
-#     then the dry run walks the tree once more to list what would be decrypted.
-row findkey "find-key dry run, tree of 100k entries" - 0 none \
+#     walks the whole tree and reads the head and end of every .zonk file of a known type (those
+#     of unknown types are not opened), then the dry run walks the tree once more to list what
+#     would be decrypted.
+row findkey "find-key dry run, tree of 100k entries" 1.5 0 none \
   "$BIN --find-key --dry-run $TREE" "true" \
   "find $TREE -name '*.zonk'" "true" "true"
 

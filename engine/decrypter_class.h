@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/decrypter_setting.h"
@@ -116,6 +117,9 @@ class TDecrypterClass {
                           bool follow_link = false, TOutputRecord* outputs = nullptr);
   // A file the caller holds for the whole run (its log file): never replaced by an output.
   void HoldFile(const platform::FileIdentity& identity);
+  // Encrypted files (by the path ProcessFile is given) never deleted in this run, whatever their
+  // check says: those that contradicted a key found from the files themselves.
+  void KeepEncrypted(const std::vector<std::string>& paths);
   // Off: a file whose output name exists (anything of that name, a link included) is not
   // opened and ends as OutputExists, and no output ever replaces an existing entry. On by default.
   void SetReplaceExistingOutputs(bool replace) { replace_outputs_ = replace; }
@@ -157,6 +161,7 @@ class TDecrypterClass {
   bool has_key_ = true;
   TKeyOrigin origin_ = TKeyOrigin::Pair;
   std::vector<platform::FileIdentity> held_files_;
+  std::unordered_set<std::string> keep_encrypted_;
   bool replace_outputs_ = true;
   std::atomic<bool> deletion_stopped_{false};
 };

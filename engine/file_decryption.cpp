@@ -145,6 +145,10 @@ TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
 
 void TDecrypterClass::HoldFile(const platform::FileIdentity& identity) { held_files_.push_back(identity); }
 
+void TDecrypterClass::KeepEncrypted(const std::vector<std::string>& paths) {
+  keep_encrypted_.insert(paths.begin(), paths.end());
+}
+
 TFileResult TDecrypterClass::ProcessFile(const std::string& Filename) {
   std::string name;
   auto folder = platform::Folder::OpenParentOf(Filename, name);
@@ -276,7 +280,7 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   const bool in_walk_order = scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled();
   if (in_walk_order && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
-  const bool delete_input = DeletionAllowed(result);
+  const bool delete_input = DeletionAllowed(result) && !keep_encrypted_.contains(file.Filename);
   if (in_walk_order && scope->verdict_reached) scope->verdict_reached();
   const bool asked_to_delete = !availableSettings[0]->IsEnabled() && !mismatch;
   result.kept_for_proof = asked_to_delete && !delete_input;

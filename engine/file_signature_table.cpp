@@ -1,4 +1,5 @@
-// Each known byte below is mandatory in the format's own documentation; bytes a format only
+// Each known byte below is mandatory in the format's own documentation; those marked Soft are
+// what writers in the wild still get wrong, or versions and reserved bits. Bytes a format only
 // recommends (OLE2's minor version, PST's client version), or that writers vary (ZIP's version
 // needed, ISO media brands), are left out, so that no well-formed file is ever refused.
 #include "engine/file_signature_table.h"
@@ -28,6 +29,11 @@ std::string H(std::string_view hex) {
 
 std::string Zeros(std::size_t count) { return std::string(count, '\0'); }
 
+// A soft piece (see TPiece).
+TPiece Soft(std::uint32_t offset, std::string bytes, std::uint8_t mask = 0xFF) {
+  return {offset, std::move(bytes), mask, true};
+}
+
 TAlternative Riff(std::string_view name, std::string form, std::vector<TPiece> more) {
   TAlternative a{name, {{0, "RIFF"}, {8, std::move(form)}}, TSizeField::FileSizeLessEight, 4};
   for (TPiece& piece : more) a.pieces.push_back(std::move(piece));
@@ -37,15 +43,15 @@ TAlternative Riff(std::string_view name, std::string form, std::vector<TPiece> m
 // MS-CFB 2.2: signature, null CLSID, major version, byte order, sector shifts, reserved zeros,
 // the mini stream cutoff; version 3 also has no directory sector count.
 std::vector<TAlternative> CompoundFile(std::string_view v3_name, std::string_view v4_name) {
-  std::vector<TPiece> common = {{0, H("D0 CF 11 E0 A1 B1 1A E1")}, {8, Zeros(16)}, {28, H("FE FF")},
-                                {32, H("06 00")}, {34, Zeros(6)}, {56, H("00 10 00 00")}};
+  std::vector<TPiece> common = {{0, H("D0 CF 11 E0 A1 B1 1A E1")}, Soft(8, Zeros(16)), {28, H("FE FF")},
+                                Soft(32, H("06 00")), Soft(34, Zeros(6)), Soft(56, H("00 10 00 00"))};
   TAlternative v3{v3_name, common};
-  v3.pieces.push_back({26, H("03 00")});
-  v3.pieces.push_back({30, H("09 00")});
-  v3.pieces.push_back({40, Zeros(4)});
+  v3.pieces.push_back(Soft(26, H("03 00")));
+  v3.pieces.push_back(Soft(30, H("09 00")));
+  v3.pieces.push_back(Soft(40, Zeros(4)));
   TAlternative v4{v4_name, common};
-  v4.pieces.push_back({26, H("04 00")});
-  v4.pieces.push_back({30, H("0C 00")});
+  v4.pieces.push_back(Soft(26, H("04 00")));
+  v4.pieces.push_back(Soft(30, H("0C 00")));
   return {v3, v4};
 }
 
@@ -53,7 +59,7 @@ std::vector<TAlternative> CompoundFile(std::string_view v3_name, std::string_vie
 // content right after its name.
 TAlternative MimetypeFirst(std::string_view name, std::string_view media_type) {
   return {name,
-          {{0, H("50 4B 03 04")}, {8, H("00 00")}, {26, H("08 00 00 00")}, {30, "mimetype"},
+          {{0, H("50 4B 03 04")}, Soft(8, H("00 00")), Soft(26, H("08 00 00 00")), {30, "mimetype"},
            {38, std::string(media_type)}}};
 }
 
@@ -64,7 +70,7 @@ std::vector<TEntry> MakeTable() {
   t.push_back({"PNG", {"png"}, true,
                {{"PNG",
                  {{0, H("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D 49 48 44 52")},
-                  {16, H("00"), 0x80}, {20, H("00"), 0x80}, {26, H("00 00")}, {28, H("00"), 0xFE}}}}});
+                  Soft(16, H("00"), 0x80), Soft(20, H("00"), 0x80), Soft(26, H("00 00")), Soft(28, H("00"), 0xFE)}}}});
   t.push_back({"JPEG", {"jpg", "jpeg", "jpe", "jfif"}, true,
                {{"JPEG (JFIF)", {{0, H("FF D8 FF E0")}, {6, H("4A 46 49 46 00")}}},
                 {"JPEG (Exif)", {{0, H("FF D8 FF E1")}, {6, H("45 78 69 66 00 00")}}},
@@ -72,7 +78,7 @@ std::vector<TEntry> MakeTable() {
   t.push_back({"GIF", {"gif"}, true, {{"GIF (87a)", {{0, "GIF87a"}}}, {"GIF (89a)", {{0, "GIF89a"}}}}});
   // BMP: reserved words zero; every DIB header size (12 to 124) has zero upper bytes.
   t.push_back({"BMP", {"bmp"}, true,
-               {{"BMP", {{0, "BM"}, {6, Zeros(4)}, {15, Zeros(3)}}, TSizeField::FileSize, 2}}});
+               {{"BMP", {{0, "BM"}, Soft(6, Zeros(4)), Soft(15, Zeros(3))}, TSizeField::FileSize, 2}}});
   t.push_back({"TIFF", {"tif", "tiff"}, true,
                {{"TIFF (little-endian)", {{0, H("49 49 2A 00")}}},
                 {"TIFF (big-endian)", {{0, H("4D 4D 00 2A")}}},
@@ -96,9 +102,9 @@ std::vector<TEntry> MakeTable() {
   }
   // MP3: an ID3v2 tag (undefined flag bits clear, size bytes syncsafe) or a frame's sync bits.
   t.push_back({"MP3", {"mp3"}, true,
-               {{"MP3 (ID3v2.2)", {{0, H("49 44 33 02")}, {5, H("00"), 0x3F}, {6, H("00 00 00 00"), 0x80}}},
-                {"MP3 (ID3v2.3)", {{0, H("49 44 33 03")}, {5, H("00"), 0x1F}, {6, H("00 00 00 00"), 0x80}}},
-                {"MP3 (ID3v2.4)", {{0, H("49 44 33 04")}, {5, H("00"), 0x0F}, {6, H("00 00 00 00"), 0x80}}},
+               {{"MP3 (ID3v2.2)", {{0, H("49 44 33 02")}, Soft(5, H("00"), 0x3F), Soft(6, H("00 00 00 00"), 0x80)}},
+                {"MP3 (ID3v2.3)", {{0, H("49 44 33 03")}, Soft(5, H("00"), 0x1F), Soft(6, H("00 00 00 00"), 0x80)}},
+                {"MP3 (ID3v2.4)", {{0, H("49 44 33 04")}, Soft(5, H("00"), 0x0F), Soft(6, H("00 00 00 00"), 0x80)}},
                 {"MP3 (frame)", {{0, H("FF")}, {1, H("E0"), 0xE0}}}}});
   t.push_back({"WAV", {"wav"}, true,
                {Riff("WAV", "WAVE", {}),
@@ -109,7 +115,7 @@ std::vector<TEntry> MakeTable() {
   t.push_back({"AVI", {"avi"}, true,
                {Riff("AVI", "AVI ", {{12, "LIST"}, {20, "hdrl"}}),
                 {"AVI (OpenDML)", {{0, "RIFF"}, {8, "AVI LIST"}, {20, "hdrl"}}}}});
-  t.push_back({"FLAC", {"flac"}, true, {{"FLAC", {{0, "fLaC"}, {4, H("00"), 0x7F}, {5, H("00 00 22")}}}}});
+  t.push_back({"FLAC", {"flac"}, true, {{"FLAC", {{0, "fLaC"}, Soft(4, H("00"), 0x7F), Soft(5, H("00 00 22"))}}}});
   t.push_back({"Ogg", {"ogg", "oga", "ogv", "opus"}, true, {{"Ogg", {{0, H("4F 67 67 53 00")}}}}});
   t.push_back({"PDF", {"pdf"}, true, {{"PDF 1.x", {{0, "%PDF-1."}}}, {"PDF 2.x", {{0, "%PDF-2."}}}}});
   t.push_back({"ZIP", {"zip"}, true,
@@ -147,18 +153,18 @@ std::vector<TEntry> MakeTable() {
   // format and text encoding below 256; bytes 72 to 91 reserved, zero.
   t.push_back({"SQLite", {"sqlite", "sqlite3", "db3"}, true,
                {{"SQLite 3",
-                 {{0, std::string("SQLite format 3") + Zeros(1)}, {18, H("00 00"), 0xFC}, {21, H("40 20 20")},
-                  {44, Zeros(3)}, {56, Zeros(3)}, {72, Zeros(20)}}}}});
+                 {{0, std::string("SQLite format 3") + Zeros(1)}, Soft(18, H("00 00"), 0xFC), Soft(21, H("40 20 20")),
+                  Soft(44, Zeros(3)), Soft(56, Zeros(3)), Soft(72, Zeros(20))}}}});
   t.push_back({"7z", {"7z"}, true, {{"7z", {{0, H("37 7A BC AF 27 1C 00")}}}}});
   t.push_back({"RAR", {"rar"}, true,
                {{"RAR 4", {{0, H("52 61 72 21 1A 07 00")}}}, {"RAR 5", {{0, H("52 61 72 21 1A 07 01 00")}}}}});
   // gzip (RFC 1952): deflate is the only method; reserved flag bits zero.
-  t.push_back({"gzip", {"gz", "tgz"}, true, {{"gzip", {{0, H("1F 8B 08")}, {3, H("00"), 0xE0}}}}});
+  t.push_back({"gzip", {"gz", "tgz"}, true, {{"gzip", {{0, H("1F 8B 08")}, Soft(3, H("00"), 0xE0)}}}});
   // PST: the magic, client magic "SM", a version below 256, both platform bytes 1.
-  t.push_back({"PST", {"pst"}, true, {{"PST", {{0, "!BDN"}, {8, "SM"}, {11, Zeros(1)}, {14, H("01 01")}}}}});
+  t.push_back({"PST", {"pst"}, true, {{"PST", {{0, "!BDN"}, {8, "SM"}, Soft(11, Zeros(1)), Soft(14, H("01 01"))}}}});
   // PSD/PSB: version 1 or 2, six reserved zero bytes, at most 56 channels.
-  t.push_back({"PSD", {"psd"}, true, {{"PSD", {{0, H("38 42 50 53 00 01")}, {6, Zeros(7)}}}}});
-  t.push_back({"PSB", {"psb"}, true, {{"PSB", {{0, H("38 42 50 53 00 02")}, {6, Zeros(7)}}}}});
+  t.push_back({"PSD", {"psd"}, true, {{"PSD", {{0, H("38 42 50 53 00 01")}, Soft(6, Zeros(7))}}}});
+  t.push_back({"PSB", {"psb"}, true, {{"PSB", {{0, H("38 42 50 53 00 02")}, Soft(6, Zeros(7))}}}});
   // The XML declaration is optional, so a document without one proves nothing.
   t.push_back({"XML", {"xml", "svg"}, false,
                {{"XML declaration", {{0, "<?xml"}}},

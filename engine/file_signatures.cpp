@@ -27,7 +27,7 @@ std::optional<TKnownPlaintext> Expand(const TAlternative& alternative, std::uint
   for (const auto& piece : alternative.pieces) {
     for (std::size_t i = 0; i < piece.bytes.size(); ++i) {
       const auto value = static_cast<std::uint8_t>(piece.bytes[i]);
-      known.bytes.push_back({piece.offset + i, static_cast<std::uint8_t>(value & piece.mask), piece.mask});
+      known.bytes.push_back({piece.offset + i, static_cast<std::uint8_t>(value & piece.mask), piece.mask, !piece.soft});
     }
   }
   if (alternative.size_field != TSizeField::None) {
@@ -35,7 +35,7 @@ std::optional<TKnownPlaintext> Expand(const TAlternative& alternative, std::uint
     if (file_size < less || file_size - less > 0xFFFFFFFFu) return std::nullopt;
     const std::uint64_t field = file_size - less;
     for (std::uint64_t i = 0; i < 4; ++i) {
-      known.bytes.push_back({alternative.size_offset + i, static_cast<std::uint8_t>(field >> (8 * i)), 0xFF});
+      known.bytes.push_back({alternative.size_offset + i, static_cast<std::uint8_t>(field >> (8 * i)), 0xFF, false});
     }
   }
   for (const TKnownByte& b : known.bytes) {

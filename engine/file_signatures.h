@@ -2,7 +2,9 @@
 //
 // One entry per type; an entry has one or more alternatives (versions, variants), each a set of
 // known bytes: an offset, a value and a mask (the bits of the byte the format fixes). Some known
-// bytes follow from the file's size (BMP's file size at 2, RIFF's size less 8 at 4). Every known
+// bytes follow from the file's size (BMP's file size at 2, RIFF's size less 8 at 4). Each known
+// byte is hard (a magic number) or soft (size fields, versions, reserved bits: writers get them
+// wrong), which the key search tells apart. Every known
 // byte lies below kSignatureHeadLength. An entry holds only what the format's own documentation
 // makes mandatory, so a well-formed file of the type always matches one of its alternatives.
 //
@@ -38,6 +40,9 @@ struct TKnownByte {
   std::uint64_t offset = 0;
   std::uint8_t value = 0;
   std::uint8_t mask = 0xFF;  // bits the format fixes; value has no bits outside it
+  // False for soft bytes (size fields, versions, reserved bits): writers get them wrong, so the
+  // key search never fixes or contradicts a key byte by them alone.
+  bool hard = true;
 };
 
 struct TKnownPlaintext {

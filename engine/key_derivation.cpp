@@ -66,9 +66,9 @@ std::optional<TDecryptionKey> DeriveKeyFromEncryptedFile(const std::string& encr
   platform::FileStatus status;
   auto file = platform::OpenExclusiveForReading(encrypted, &status);
   if (!file) return std::nullopt;
-  const auto head = ReadFileHead(*file, kSignatureHeadLength);
-  if (!head) return std::nullopt;
-  return KeyFromSingleFile(encrypted, *head, status.size);
+  const auto ends = ReadFileEnds(*file, status.size, kSearchHeadLength, kSearchTailLength);
+  if (!ends) return std::nullopt;
+  return KeyFromSingleFile(encrypted, ends->head, ends->tail, ends->size);
 }
 
 std::string KeyText(const TDecryptionKey& key) {

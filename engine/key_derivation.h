@@ -1,5 +1,5 @@
 // Learning the repeating XOR key from one encrypted file and its original, or from one encrypted
-// file whose format fixes enough of its leading bytes.
+// file whose own head and end test every key byte.
 //
 // The first 640 bytes of the two files are XORed; the result must repeat with period 8, and its
 // first 8 bytes are the key. At least one of the two names must bear the family's extension; the
@@ -17,8 +17,8 @@ using TDecryptionKey = std::array<std::uint8_t, 8>;
 inline constexpr std::size_t kKeySampleLength = 640;
 
 std::optional<TDecryptionKey> DeriveKeyFromPair(const std::string& first, const std::string& second);
-// The key when `encrypted` bears the family's extension and its own leading bytes confirm a key
-// by themselves (KeyFromSingleFile in key_search.h); opened exclusively, as the pair is.
+// The key when `encrypted` bears the family's extension and its own head and end test every key
+// byte by themselves (KeyFromSingleFile in key_search.h); opened exclusively, as the pair is.
 std::optional<TDecryptionKey> DeriveKeyFromEncryptedFile(const std::string& encrypted);
 
 // The key box text for a key: 16 upper-case hexadecimal digits, key byte 0 first.

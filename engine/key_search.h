@@ -1,18 +1,24 @@
-// Learning the key from encrypted files alone, through the bytes their formats fix
-// (file_signatures.h): encrypted byte XOR known byte is the key byte at (offset mod 8).
+// Learning the key from encrypted files alone, through the bytes their formats fix at their start
+// (file_signatures.h) and at their end (PNG's IEND, the ZIP family's end record, PDF's
+// "startxref", JPEG's end marker), and through the structure those bytes point to.
 //
-// A key is accepted only when
-//  - every key byte is fixed by files that support it (a file supports a key when, decrypted
-//    with it, its head matches one alternative of its type's entry);
-//  - the supporting evidence holds at least kConfirmationBits known bits beyond the 64 that fix
-//    the key (distinct facts only: copies of one header count once), so chance cannot make it;
-//  - for every key byte, of the distinct files whose every alternative constrains that byte, at
-//    most 1 in kContradictionDivisor contradict the key (mislabelled, damaged, or hostile files);
-//  - and no other candidate key passes the same tests (two keys that both pass: refused).
-// Files are told apart by their content (head and size): identical copies count once. Types
-// whose known bytes are optional (text, XML) may support a key but never contradict one.
+// Each file proposes the keys its own hard known bytes fix (soft bytes, such as size fields and
+// versions, propose nothing). A proposed key is judged on every file: decrypted with it, the
+// file's head and end are held against its type's check (restored_check.h). A file *supports*
+// a key when nothing contradicts the type and some key bytes are tested by two independent hard
+// facts; it *contradicts* it when a hard fact fails. A key is *fully supported* by a group of
+// files when, together, they test all 8 key bytes.
 //
-// Pure: bytes in, verdict out. Fed the first bytes of each file (kSignatureHeadLength suffice).
+// The acceptance rule: the key fully supported by the most distinct files wins, unless another
+// key is fully supported by a group of the files that contradict the winner that is sizeable (at
+// least 1 in kRivalDivisor of the winner's), spread over more folders than the winner's, or owned
+// by owners who own none of the winner's: the files of one owner cannot outvote those of
+// another, nor one folder many. The files that
+// contradict the winner are named; a caller keeps them. Identical files (same size, head and
+// end) count once. Nothing decides before every file is added; past kSampleBound distinct files
+// a sample is kept that no one folder can fill.
+//
+// Pure: bytes in, verdict out.
 #pragma once
 
 #include <cstdint>
@@ -28,74 +34,94 @@
 
 #include "engine/key_derivation.h"
 
-inline constexpr int kConfirmationBits = 32;
-inline constexpr std::size_t kContradictionDivisor = 20;  // at most 5% per key byte
-// IsSettled waits for this many distinct informative files on every key byte.
-inline constexpr std::size_t kSettledFilesPerKeyByte = 32;
+// What the search reads of each file: its first and its last bytes (file_head.h ReadFileEnds).
+inline constexpr std::size_t kSearchHeadLength = 2048;
+inline constexpr std::size_t kSearchTailLength = 4096;
+inline constexpr std::size_t kSampleBound = 16384;
+inline constexpr std::size_t kRivalDivisor = 4;
+// How many contradicting files a message names; the rest are counted.
+inline constexpr std::size_t kNamedFilesCap = 20;
+
+struct TKeySample {
+  std::string_view name;    // the encrypted file's path, ending in the family's extension
+  std::string_view owner;   // platform::FileStatus::owner; empty when unknown
+  std::string_view folder;  // the folder that holds it
+  std::span<const std::uint8_t> head, tail;  // ReadFileEnds: the tail follows or ends the file
+  std::uint64_t size = 0;
+};
 
 class TKeySearch {
  public:
-  // One encrypted file: its name (ending in the family's extension; the extension before it
-  // names the type), its first bytes, its size. Files of types without entry are only counted.
-  void AddSample(std::string_view encrypted_name, std::span<const std::uint8_t> head, std::uint64_t size);
+  // Files of types without entry or check are only counted.
+  void Add(const TKeySample& sample);
+  // A whole file's content (tests, single files): split into head and tail as read from disk.
+  void AddContent(std::string_view name, std::span<const std::uint8_t> content, std::string_view owner = {},
+                  std::string_view folder = {});
 
+  struct TGroup {  // files behind one key
+    TDecryptionKey key{};
+    std::size_t files = 0;
+    std::vector<std::string> owners;   // distinct, sorted
+    std::vector<std::string> folders;  // distinct, sorted, at most kNamedFilesCap
+  };
   struct TEvidence {
     TDecryptionKey key{};
     std::vector<std::pair<std::string, std::size_t>> supporting_per_type;  // type name, distinct files
-    std::vector<std::string> contradicting;  // names of the files the key contradicts
-    int surplus_bits = 0;                    // confirming known bits beyond the 64 fixing the key
+    std::size_t supporting = 0;
+    std::vector<std::string> contradicting;  // names of the files the key contradicts, copies included
+  };
+  struct TDecision {
+    std::optional<TEvidence> evidence;  // the accepted key
+    // Refused because two keys are each fully supported: the winner's group first.
+    std::vector<TGroup> competing;
+    bool competing_owners = false;  // the two groups have no owner in common
   };
 
-  // The key once confirmed; std::nullopt while not (or when two keys pass). Costs a pass over
-  // the files added, for each of a few dozen candidate keys.
-  std::optional<TEvidence> Result() const;
-  // True once the result holds with kSettledFilesPerKeyByte informative files on every key
-  // byte, so a caller may stop reading more files. Re-evaluated as the file count doubles.
-  bool IsSettled() const { return settled_; }
+  TDecision Decide() const;
+  std::optional<TEvidence> Result() const { return Decide().evidence; }
 
-  std::size_t DistinctFiles() const { return samples_.size(); }
+  std::size_t DistinctFiles() const { return distinct_; }
+  // Types of the files added that have a check, for the message on what would settle it.
+  const std::vector<std::string>& TypesSeen() const { return types_; }
 
  private:
-  struct TConstraint {  // one alternative on one file: holds iff ((key ^ need) & mask) == 0
-    std::uint64_t need = 0;
-    std::uint64_t mask = 0;
-    std::uint64_t fact_group = 0;  // the alternative's plaintext facts, for counting distinct ones
-    int bits = 0;
+  struct TStored {
+    std::uint32_t owner = 0, folder = 0, type = 0;
+    std::string name, check_name;  // the encrypted file's, the output's (whose extension the check reads)
+    std::vector<std::string> copies;  // names of identical files, which count once
+    std::uint64_t identity = 0;  // the output's name, whose extension the check goes by
+    std::vector<std::uint8_t> head, tail;
+    std::uint64_t size = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> hard;  // (need, mask) per alternative
+    std::vector<std::uint64_t> proposed;                        // full keys its own bytes fix
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> partial;  // (need, whole lanes)
   };
-  struct TSample {
-    std::uint32_t name = 0;        // index into names_
-    std::uint32_t type = 0;        // index into types_
-    std::uint32_t first = 0;       // constraints_[first, first + count)
-    std::uint32_t count = 0;
-    std::uint8_t informative = 0;  // key bytes every alternative constrains (decisive types)
-    bool decisive = true;
-  };
-  struct TScore;
+  struct TJudged;
 
   std::vector<std::uint64_t> Candidates() const;
-  TScore Score(std::uint64_t key) const;
-  int SurplusBits(std::uint64_t key) const;
-  bool Viable(std::uint64_t key, const TScore& score) const;
-  void Reconsider();
+  TJudged Judge(std::uint64_t key) const;
+  TGroup GroupOf(std::uint64_t key, const std::vector<std::uint32_t>& files) const;
+  static std::uint32_t Intern(std::vector<std::string>& table, std::unordered_map<std::string, std::uint32_t>& index,
+                              std::string_view text);
+  void Keep(TStored stored);
 
-  std::vector<TSample> samples_;
-  std::vector<TConstraint> constraints_;
-  std::vector<std::string> names_;
-  std::vector<std::string> types_;
-  std::unordered_set<std::uint64_t> seen_;
-  // fact group -> its facts (offset, value, mask packed), kept once per group
-  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> facts_;
-  std::unordered_map<std::uint64_t, std::size_t> full_keys_;  // key -> distinct files fixing it alone
-  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> partial_keys_;  // (need, mask) -> files
-  std::size_t next_reconsider_ = 16;
-  bool settled_ = false;
+  std::vector<TStored> stored_;
+  std::vector<std::string> owners_, folders_, types_;
+  std::unordered_map<std::string, std::uint32_t> owner_index_, folder_index_, type_index_;
+  std::unordered_map<std::uint64_t, std::size_t> seen_;  // identity -> stored index (or kNotHeld)
+  std::size_t distinct_ = 0;
+  // The sample past kSampleBound: per folder, files seen and positions held.
+  std::unordered_map<std::uint32_t, std::size_t> folder_seen_;
+  std::unordered_map<std::uint32_t, std::vector<std::size_t>> folder_held_;
+  std::uint64_t random_ = 0x9E3779B97F4A7C15ULL;
 };
 
-// The key when this one encrypted file's own leading bytes confirm it by themselves (PNG,
-// compound files, SQLite, ...); std::nullopt otherwise.
+// The key when this one encrypted file's own head and end test every key byte (a PNG, a
+// compound document, an SQLite database, most DOCX, XLSX and PDF files); std::nullopt otherwise.
 std::optional<TDecryptionKey> KeyFromSingleFile(std::string_view encrypted_name, std::span<const std::uint8_t> head,
-                                                std::uint64_t size);
+                                                std::span<const std::uint8_t> tail, std::uint64_t size);
 
-// The extensions whose encrypted files settle the key by themselves, for a message such as
-// "an encrypted .png, .doc or .sqlite file": ".png, .bmp, ..., .doc or .sqlite".
-std::string TypesThatWouldSettleIt();
+// The extensions whose encrypted files can settle the key by themselves and are not among
+// `seen` (type names as TypesSeen gives them), for a message such as "an encrypted .png or .pdf
+// file": ".png, .docx, ... or .sqlite"; empty when every such type was seen.
+std::string TypesThatWouldSettleIt(const std::vector<std::string>& seen = {});

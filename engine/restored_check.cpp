@@ -93,7 +93,10 @@ TFormatResult RunFamily(TFamily family, std::string_view type, const TKept& kept
 
 }  // namespace
 
-TRestoredCheck CheckRestored(std::string_view output_name, const TRestoredEnds& ends) {
+namespace {
+
+TRestoredCheck Check(std::string_view output_name, const TRestoredEnds& ends, std::uint64_t head_needed,
+                     std::uint64_t tail_needed) {
   TRestoredCheck check;
   const std::string extension = LastExtensionOf(output_name);
   const auto entry = std::find_if(std::begin(kChecks), std::end(kChecks),
@@ -102,8 +105,8 @@ TRestoredCheck CheckRestored(std::string_view output_name, const TRestoredEnds& 
   check.type = std::string(entry->type);
   // The checks read fixed headers without asking for each byte: both ends must be all that was
   // asked for. Anything less was not kept as this unit's contract says and is not judged.
-  if (ends.head.size() < std::min<std::uint64_t>(ends.size, kCheckHeadLength) ||
-      ends.tail.size() < std::min<std::uint64_t>(ends.size, kCheckTailLength))
+  if (ends.head.size() < std::min<std::uint64_t>(ends.size, head_needed) ||
+      ends.tail.size() < std::min<std::uint64_t>(ends.size, tail_needed))
     return check;
   const TKept kept(ends);
   const TFormatResult result = RunFamily(entry->family, entry->type, kept);
@@ -125,6 +128,16 @@ TRestoredCheck CheckRestored(std::string_view output_name, const TRestoredEnds& 
     check.verdict = TRestoredVerdict::PartlyChecked;
   }
   return check;
+}
+
+}  // namespace
+
+TRestoredCheck CheckRestored(std::string_view output_name, const TRestoredEnds& ends) {
+  return Check(output_name, ends, kCheckHeadLength, kCheckTailLength);
+}
+
+TRestoredCheck CheckRestoredEnds(std::string_view output_name, const TRestoredEnds& ends) {
+  return Check(output_name, ends, kPartialHeadMinimum, 0);
 }
 
 std::string_view RestoredVerdictText(TRestoredVerdict verdict) {

@@ -48,6 +48,12 @@ struct TRestoredCheck {
 
 TRestoredCheck CheckRestored(std::string_view output_name, const TRestoredEnds& ends);
 
+// The same check over shorter ends, as the key search reads them: the head must hold the first
+// min(size, kPartialHeadMinimum) bytes (every fixed header a check reads without asking); facts
+// in bytes not kept are simply not had, so fewer key bytes may be tested than with full ends.
+inline constexpr std::size_t kPartialHeadMinimum = 2048;
+TRestoredCheck CheckRestoredEnds(std::string_view output_name, const TRestoredEnds& ends);
+
 // "verified", "partly checked", "mismatch", "unchecked", "unchecked (too short)".
 std::string_view RestoredVerdictText(TRestoredVerdict verdict);
 

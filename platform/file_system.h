@@ -83,6 +83,9 @@ class File {
   bool IsOpen() const { return handle_ != kNoHandle; }
   // Up to `size` bytes into `buffer`; 0 at the end of the file; -1 on a read error.
   std::int64_t Read(void* buffer, std::size_t size);
+  // Up to `size` bytes from `offset` into `buffer`, without moving the position Read uses; 0
+  // at or past the end; -1 on a read error. One positioned read: a short count is no error.
+  std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t size);
   // Every byte or false (disk full, I/O error); then LastSystemError() says why.
   bool WriteAll(const void* buffer, std::size_t size);
   std::optional<FileStatus> Status() const;

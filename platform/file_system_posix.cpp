@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -145,6 +146,15 @@ File& File::operator=(File&& other) noexcept {
 std::int64_t File::Read(void* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(Fd(handle_), buffer, size);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+std::int64_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+  for (;;) {
+    const ssize_t got = ::pread(Fd(handle_), buffer, size, static_cast<off_t>(offset));
     if (got >= 0) return got;
     if (errno != EINTR) return -1;
   }

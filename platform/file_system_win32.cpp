@@ -251,6 +251,24 @@ std::int64_t File::Read(void* buffer, std::size_t size) {
   return got;
 }
 
+std::int64_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  // A synchronous handle moves its position after an OVERLAPPED read too: put it back, so that
+  // Read goes on where it was.
+  LARGE_INTEGER zero{};
+  LARGE_INTEGER position{};
+  if (!::SetFilePointerEx(Handle(handle_), zero, &position, FILE_CURRENT)) return -1;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  const bool read = ::ReadFile(Handle(handle_), buffer, chunk, &got, &at) != 0;
+  const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
+  ::SetFilePointerEx(Handle(handle_), position, nullptr, FILE_BEGIN);
+  if (!read) return error == ERROR_HANDLE_EOF ? 0 : -1;
+  return got;
+}
+
 bool File::WriteAll(const void* buffer, std::size_t size) {
   auto* bytes = static_cast<const unsigned char*>(buffer);
   while (size > 0) {

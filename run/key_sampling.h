@@ -1,8 +1,9 @@
 // Learning the key from the encrypted files of an object list, without an original: a walk (the
-// same as a decryption run's, see decryption_run.h) that reads the first kSignatureHeadLength
-// bytes of every encrypted file it takes, through the open folder that holds it and with the
-// same exclusive open a decryption uses, and feeds them to TKeySearch. Nothing is written. The
-// walk stops early once the search is settled, or when `abort` is set.
+// same as a decryption run's, see decryption_run.h) that reads the head and the end of every
+// encrypted file of a type the search can use (key_search.h), through the open folder that holds
+// it and with the same exclusive open a decryption uses, and feeds them to TKeySearch with the
+// file's owner and folder. Files of other types are counted, not opened. Nothing is written. The
+// key is chosen only after the whole walk; `abort` ends it early, with no key.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +15,11 @@
 #include "run/abort_request.h"
 
 struct TKeySampling {
-  std::optional<TKeySearch::TEvidence> evidence;  // the confirmed key, or none
-  std::size_t files_read = 0;                    // encrypted files whose leading bytes were read
-  bool aborted = false;                          // `abort` ended the walk
+  TKeySearch::TDecision decision;  // the confirmed key, or why none
+  std::size_t files_read = 0;      // encrypted files whose head and end were read
+  std::size_t files_found = 0;     // encrypted files the walk met
+  std::vector<std::string> types_read;  // the checked types among the files read
+  bool aborted = false;            // `abort` ended the walk
 };
 
 TKeySampling SampleForKey(const std::vector<std::string>& objects, const TAbortRequest& abort);

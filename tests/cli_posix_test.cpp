@@ -214,3 +214,36 @@ TEST_F(Cli, ARecordThroughAnotherUsersLinkOrOntoADiskIsAUsageError) {
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Files another account planted cannot outvote the victim's: twenty PNGs of the victim's key
+// against three of another key owned by another user are refused, both groups named.
+TEST_F(Cli, FindKeyRefusesWhenAnotherOwnersGroupBacksAnotherKey) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give files to another owner";
+  const TDecryptionKey other = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+  MakeDirs(dir / "share/victim");
+  MakeDirs(dir / "share/planted");
+  for (int i = 0; i < 20; ++i) {
+    WriteFile(dir / ("share/victim/p" + std::to_string(i) + ".png.zonk"),
+              Xor(PngLike(300 + 8 * static_cast<std::size_t>(i), static_cast<unsigned>(i + 1))));
+  }
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = dir / ("share/planted/p" + std::to_string(i) + ".png.zonk");
+    WriteFile(path, Xor(PngLike(500 + 8 * static_cast<std::size_t>(i), static_cast<unsigned>(i + 90)), other));
+    ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+  }
+  const Outcome run = RunCli({"--find-key", "--delete-encrypted", dir / "share"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_FALSE(Contains(run.err, "Encryption key: ")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "the groups belong to different owners")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "key " + key + ": 20 files of owner 0 in " + dir / "share/victim/")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "key 1122334455667788: 3 files of owner 4242 in " + dir / "share/planted/")) << run.err;
+  EXPECT_EQ(NamesIn(dir / "share/victim").size(), 20u);
+}
+
+}  // namespace
+}  // namespace testing_support

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/key_derivation.h"
+#include "engine/key_search.h"
 #include "tests/cli_runner.h"
 #include "tests/signature_samples.h"
 #include "tests/test_support.h"
@@ -225,8 +226,7 @@ TEST_F(Recovery, FindKeyLearnsTheKeyFromTheEncryptedFilesOrSaysWhatWouldSettleIt
     const char* in_stderr;
     std::vector<std::string> paths = {"tree"};  // below dir, in the order given
   };
-  // The walk stops reading once the key is settled; listing the contradicting files first makes
-  // sure the search meets them.
+  // Every file is read before the key is chosen, whichever folder comes first.
   const std::vector<std::string> contradicting_first = {"tree/other", "tree/pngs"};
   const Case cases[] = {
       {"only PNGs", Pngs(5), true, 0, "agree (5 PNG)"},
@@ -234,14 +234,18 @@ TEST_F(Recovery, FindKeyLearnsTheKeyFromTheEncryptedFilesOrSaysWhatWouldSettleIt
        Join({Samples("office.docx", 3), Samples("office.xlsx", 2), Samples("v13.pdf", 2), Samples("sheet.xls", 1)}),
        true, 0, "0 contradict it"},
       {"one PNG among thousands of files of unknown types", Join({RandomFiles("dat", 3000), Pngs(1)}), true, 0,
-       "1 of 3001 encrypted files read agree (1 PNG)"},
+       "1 of 1 encrypted files read agree (1 PNG)"},
       // The contradicting file is named, and its decryption then fails the check.
       {"a random-content PNG among forty real ones", Join({Pngs(40), RandomFiles("png", 1)}), true, 3,
        "1 contradict it\n  contradicts the key: ", contradicting_first},
-      {"five random-content PNGs among forty", Join({Pngs(40), RandomFiles("png", 5)}), false, 1, "would settle it",
+      {"five random-content PNGs among forty", Join({Pngs(40), RandomFiles("png", 5)}), true, 3, "5 contradict it\n",
        contradicting_first},
       {"no usable type", Join({RandomFiles("dat", 40), RandomFiles("txt", 40)}), false, 1,
-       "no key could be confirmed from the 80 encrypted files read; an encrypted .png, "},
+       "no key could be confirmed from the 0 encrypted files read: together they do not test every key byte; an "
+       "encrypted .png, "},
+      {"PNGs that cannot settle it", Join({RandomFiles("png", 3), RandomFiles("jpg", 3)}), false, 1,
+       "no key could be confirmed from the 6 encrypted files read: together they do not test every key byte; an "
+       "encrypted .docx, "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -267,16 +271,97 @@ TEST_F(Recovery, FindKeyLearnsTheKeyFromTheEncryptedFilesOrSaysWhatWouldSettleIt
   }
 }
 
-TEST_F(Recovery, FindKeyStopsReadingOnceTheKeyIsSettled) {
+TEST_F(Recovery, FindKeyReadsEveryFileBeforeItChooses) {
   for (const TTreeFile& f : Pngs(300)) Encrypt(f.name, f.plain);
   const Outcome run = RunCli({"--find-key", "--dry-run", dir / "tree"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  const auto at = run.err.find(" encrypted files read agree");
-  ASSERT_NE(at, std::string::npos) << run.err;
-  const auto of = run.err.rfind(" of ", at);
-  const std::size_t read = std::stoul(run.err.substr(of + 4, at - of - 4));
-  EXPECT_LT(read, 300u) << run.err;
-  EXPECT_GE(read, 32u) << run.err;
+  EXPECT_TRUE(Contains(run.err, "Key evidence: 300 of 300 encrypted files read agree (300 PNG)")) << run.err;
+}
+
+// Planted, mislabelled and damaged files beside the victim's: the victim's key (or a refusal that
+// names both keys), never the planted one, and with --delete-encrypted every contradicting file
+// is named and kept.
+TEST_F(Recovery, FindKeyNamesAndKeepsTheFilesThatContradictIt) {
+  const TDecryptionKey near_key = {0x3A, 0x91, 0x00, 0xFF, 0x5C, 0x17, 0xE4, 0x69};  // byte 7 off
+  struct TFile {
+    std::string name;  // below tree/, without .zonk
+    std::string plain;
+    TDecryptionKey with = kKey;
+    bool noise = false;  // content random bytes, not encrypted from `plain`
+  };
+  const auto pngs = [](std::size_t count, const std::string& folder, const TDecryptionKey& with, unsigned seed) {
+    std::vector<TFile> files;
+    for (std::size_t i = 0; i < count; ++i)
+      files.push_back({folder + "/p" + std::to_string(i) + ".png", PngLike(400 + 8 * i, seed + static_cast<unsigned>(i)), with});
+    return files;
+  };
+  const auto office = [](const std::vector<std::string>& samples) {
+    std::vector<TFile> files;
+    for (const std::string& sample : samples) files.push_back({"docs/" + sample, SignatureSample(sample).content});
+    return files;
+  };
+  const auto texts = [](std::size_t count) {
+    std::vector<TFile> files;
+    for (std::size_t i = 0; i < count; ++i) files.push_back({"notes/n" + std::to_string(i) + ".txt", "note " + std::to_string(i)});
+    return files;
+  };
+  const auto join = [](std::initializer_list<std::vector<TFile>> parts) {
+    std::vector<TFile> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  struct Case {
+    const char* what;
+    std::vector<TFile> files;
+    std::size_t contradicting;  // files not of kKey: named and kept when the key is found
+    bool may_refuse = false;    // a refusal naming both keys is as right as the key
+  };
+  const Case cases[] = {
+      {"seven PNGs, five office documents and a file of noise named .png",
+       join({pngs(7, "img", kKey, 1),
+             office({"office.docx", "office.xlsx", "office.pptx", "office.odt", "deflated.zip"}),
+             {{"img/noise.png", Bytes(900, 4242), kKey, true}}}),
+       1},
+      {"twenty PNGs and two planted PNGs of another key",
+       join({pngs(20, "img", kKey, 1), pngs(2, "aaa", kOtherKey, 700)}), 2},
+      {"a share of only DOCX, XLSX and PDF files", office({"office.docx", "office.xlsx", "v13.pdf", "v20.pdf"}), 0},
+      {"32 planted PNGs of a near key in the folder walked first, 80 victim files",
+       join({pngs(32, "aaa", near_key, 900), pngs(40, "img", kKey, 1),
+             office({"office.docx", "office.xlsx", "office.pptx", "v13.pdf", "v20.pdf"}), texts(35)}),
+       32, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir / "tree");
+    for (const TFile& f : c.files) {
+      const std::string path = Encrypt(f.name, f.plain, f.with);
+      if (f.noise) WriteFile(path, f.plain);
+    }
+    MakeDirs(dir / "tree/aaa");
+    const Outcome run = RunCli({"--find-key", "--delete-encrypted", dir / "tree/aaa", dir / "tree"});
+    EXPECT_FALSE(Contains(run.err, "Encryption key: " + KeyText(near_key))) << run.err.substr(0, 3000);
+    EXPECT_FALSE(Contains(run.err, "Encryption key: " + KeyText(kOtherKey))) << run.err.substr(0, 3000);
+    if (!Contains(run.err, "Encryption key: " + key + "\n")) {
+      EXPECT_TRUE(c.may_refuse) << run.err.substr(0, 3000);
+      EXPECT_EQ(run.exit_code, 1);
+      EXPECT_TRUE(Contains(run.err, "key " + key + ": ")) << run.err.substr(0, 3000);
+      EXPECT_TRUE(Contains(run.err, "key " + KeyText(near_key) + ": 32 files")) << run.err.substr(0, 3000);
+      for (const TFile& f : c.files) EXPECT_TRUE(Exists(dir / ("tree/" + f.name + ".zonk"))) << f.name;
+      continue;
+    }
+    EXPECT_TRUE(Contains(run.err, "; " + std::to_string(c.contradicting) + " contradict it\n")) << run.err.substr(0, 3000);
+    for (const TFile& f : c.files) {
+      const std::string encrypted = dir / ("tree/" + f.name + ".zonk");
+      if (f.with == kKey && !f.noise) {
+        EXPECT_EQ(ReadFile(dir / ("tree/" + f.name)), f.plain) << f.name;
+        continue;
+      }
+      EXPECT_TRUE(Exists(encrypted)) << f.name << " contradicts the key and must be kept";
+      if (c.contradicting <= kNamedFilesCap) {
+        EXPECT_TRUE(Contains(run.err, "  contradicts the key: " + encrypted + "\n")) << f.name;
+      }
+    }
+  }
 }
 
 TEST_F(Recovery, ADryRunPrintsTheKeyAndTheFilesButWritesNothing) {

@@ -1,6 +1,8 @@
 // Learning the key from an encrypted file and its original.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <stdexcept>
 
 #include "engine/decrypter_class.h"
@@ -139,8 +141,21 @@ TEST_F(KeyDerivation, WithoutAKeyTheDecrypterReportsItAndEndsNothing) {
 
 namespace {
 
-// The window started with exactly one file: an encrypted file whose own leading bytes fix the
-// key twice over gives the key box; any other single file gives the no-key box and exit code 1.
+// A PDF of one page object after `filler` bytes of comment, with its cross-reference table and
+// trailer where "startxref" says.
+std::string SmallPdf(std::size_t filler) {
+  std::string pdf = "%PDF-1.4\n%" + std::string(filler, 'x') + "\n";
+  const std::size_t object = pdf.size();
+  pdf += "1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+  const std::size_t xref = pdf.size();
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", object);
+  pdf += "xref\n0 2\n0000000000 65535 f \n" + std::string(entry) + "trailer\n<< /Size 2 /Root 1 0 R >>\n";
+  return pdf + "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+// The window started with exactly one file: an encrypted file whose own head and end test every
+// key byte gives the key box; any other single file gives the no-key box and exit code 1.
 TEST(WindowStartUp, OneEncryptedFileThatConfirmsTheKeyByItselfGivesIt) {
   TempDir dir;
   struct Case {
@@ -155,6 +170,9 @@ TEST(WindowStartUp, OneEncryptedFileThatConfirmsTheKeyByItselfGivesIt) {
       {"an encrypted PNG cut short", "cut.png.zonk", Xor(PngLike()).substr(0, 12), false},
       {"random bytes named as a PNG", "noise.png.zonk", Bytes(3000), false},
       {"an encrypted file of a type that fixes too few bytes", "paper.pdf.zonk", Xor("%PDF-1.7\n" + Bytes(3000)), false},
+      // The head fixes key bytes 0-6 only: the trailer at the end and the table it points to do the rest.
+      {"an encrypted PDF whose end settles it", "report.pdf.zonk", Xor(SmallPdf(3000)), true},
+      {"an encrypted PDF whose end was cut off", "cut.pdf.zonk", Xor(SmallPdf(3000).substr(0, 3100)), false},
       {"an encrypted file without known type", "data.dat.zonk", Xor(Bytes(3000)), false},
       {"a PNG without the family's extension", "photo.png", Xor(PngLike()), false},
   };

@@ -1,10 +1,14 @@
-// Learning the key from encrypted files alone, against real files encrypted with the family's
-// transform, random files, and files crafted to get a wrong key accepted.
+// Learning the key from encrypted files alone, against real files (Debian's and the format
+// tools' samples) encrypted with the family's transform, random files, and files planted to get
+// a wrong key accepted or a right one refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 
 #include "engine/key_search.h"
+#include "tests/real_files.h"
 #include "tests/signature_samples.h"
 #include "tests/test_support.h"
 
@@ -13,19 +17,37 @@ namespace {
 using namespace testing_support;
 
 const TDecryptionKey kWrongKey = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+// The right key but for its last byte: what a planted file may carry to look almost right.
+const TDecryptionKey kByte7Off = {0x3A, 0x91, 0x00, 0xFF, 0x5C, 0x17, 0xE4, 0x69};
 
 struct TFile {
   std::string name;  // ends in .zonk
   std::string encrypted;
+  std::string owner;
+  std::string folder;
 };
 
-// `count` distinct encrypted copies of a real sample: each gets its own trailing bytes.
-std::vector<TFile> Copies(const std::string& sample, std::size_t count, const TDecryptionKey& key = kKey) {
+std::string Text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Up to `count` distinct real files of the extension from Debian's packages, encrypted.
+std::vector<TFile> Real(const std::string& extension, std::size_t count, const TDecryptionKey& key = kKey,
+                        const std::string& folder = "/share/docs") {
   std::vector<TFile> files;
-  const std::string& content = SignatureSample(sample).content;
+  for (const auto& path : RealFiles(extension, count)) {
+    const std::string content = Text(ReadRealFile(path, extension));
+    if (content.empty()) continue;
+    files.push_back({folder + "/" + std::to_string(files.size()) + "." + extension + ".zonk", Xor(content, key), "1000", folder});
+  }
+  return files;
+}
+
+// `count` distinct well-formed PNGs (chunk CRCs and IEND right).
+std::vector<TFile> Pngs(std::size_t count, const TDecryptionKey& key = kKey, const std::string& folder = "/share/img",
+                        const std::string& owner = "1000", unsigned seed = 1) {
+  std::vector<TFile> files;
   for (std::size_t i = 0; i < count; ++i) {
-    files.push_back({"f" + std::to_string(i) + "-" + sample + ".zonk",
-                     Xor(content + Bytes(i + 1, static_cast<unsigned>(i + 7)), key)});
+    files.push_back({folder + "/p" + std::to_string(i) + ".png.zonk",
+                     Xor(PngLike(300 + 40 * (i % 50), seed + static_cast<unsigned>(i)), key), owner, folder});
   }
   return files;
 }
@@ -34,9 +56,14 @@ std::vector<TFile> Copies(const std::string& sample, std::size_t count, const TD
 std::vector<TFile> Random(const std::string& extension, std::size_t count, unsigned seed = 100) {
   std::vector<TFile> files;
   for (std::size_t i = 0; i < count; ++i) {
-    files.push_back({"r" + std::to_string(i) + "." + extension + ".zonk", Bytes(3000, seed + static_cast<unsigned>(i))});
+    files.push_back({"/share/r" + std::to_string(i) + "." + extension + ".zonk", Bytes(3000, seed + static_cast<unsigned>(i)),
+                     "1000", "/share"});
   }
   return files;
+}
+
+std::vector<TFile> Sample(const std::string& name, const TDecryptionKey& key = kKey) {
+  return {{"/share/" + name + ".zonk", Xor(SignatureSample(name).content, key), "1000", "/share"}};
 }
 
 std::vector<TFile> Join(std::initializer_list<std::vector<TFile>> parts) {
@@ -47,109 +74,166 @@ std::vector<TFile> Join(std::initializer_list<std::vector<TFile>> parts) {
 
 TKeySearch Search(const std::vector<TFile>& files) {
   TKeySearch search;
-  for (const TFile& f : files) search.AddSample(f.name, AsBytes(f.encrypted), f.encrypted.size());
+  for (const TFile& f : files) search.AddContent(f.name, AsBytes(f.encrypted), f.owner, f.folder);
   return search;
 }
+
+bool RealFilesHere() { return !RealFiles("png", 1).empty() && !RealFiles("pdf", 1).empty(); }
 
 TEST(KeySearch, SampleSetsGiveTheKeyOrARefusal) {
   struct Case {
     const char* what;
     std::vector<TFile> files;
     std::optional<TDecryptionKey> key;
+    std::size_t contradicting = 0;
+    bool real = false;  // holds Debian's files: left out where there are none
   };
   const Case cases[] = {
-      {"one PNG", Copies("plain.png", 1), kKey},
-      {"only PNGs", Join({Copies("plain.png", 3), Copies("interlaced.png", 2)}), kKey},
-      {"one compound file", Copies("word.doc", 1), kKey},
-      {"one SQLite database", Copies("wal.sqlite3", 1), kKey},
-      {"one OpenDocument text", Copies("office.odt", 1), kKey},
-      {"office documents together",
-       Join({Copies("office.docx", 3), Copies("office.xlsx", 2), Copies("v13.pdf", 2), Copies("sheet.xls", 1)}), kKey},
-      {"weak types together: JPEG, PDF, MP4, DOCX",
-       Join({Copies("jfif.jpg", 4), Copies("v13.pdf", 2), Copies("video.mp4", 2), Copies("office.docx", 2)}), kKey},
-      {"DOCX and MP4 alone fix each key byte once, with nothing to confirm it",
-       Join({Copies("office.docx", 5), Copies("video.mp4", 5)}), std::nullopt},
-      {"JPEGs and PDFs never fix the last key byte", Join({Copies("jfif.jpg", 5), Copies("v20.pdf", 5)}), std::nullopt},
-      {"one PNG among thousands of files of unknown types", Join({Random("dat", 3000), Copies("plain.png", 1)}), kKey},
-      {"a random-content PNG among forty real ones is outvoted", Join({Copies("plain.png", 40), Random("png", 1)}), kKey},
-      {"five random-content PNGs among forty are too many", Join({Copies("plain.png", 40), Random("png", 5)}), std::nullopt},
+      {"one PNG", Pngs(1), kKey},
+      {"a share of only DOCX and PDF files", Join({Real("docx", 6), Real("pdf", 6)}), kKey, 0, true},
+      {"only PDF files", Real("pdf", 8), kKey, 0, true},
+      {"seven PNGs, five DOCX files and a file of noise named .png",
+       Join({Pngs(7), Real("docx", 5), Random("png", 1)}), kKey, 1, true},
+      {"the same with the format tools' office documents",
+       Join({Pngs(7), Sample("office.docx"), Sample("office.xlsx"), Sample("office.pptx"), Sample("office.odt"),
+             Sample("deflated.zip"), Random("png", 1)}),
+       kKey, 1},
+      {"twenty PNGs and two planted PNGs of another key", Join({Pngs(20), Pngs(2, kWrongKey, "/share/x", "1000", 90)}),
+       kKey, 2},
+      {"one PNG among thousands of files of unknown types", Join({Random("dat", 3000), Pngs(1)}), kKey},
       {"no usable type", Join({Random("dat", 50), Random("txt", 50), Random("xml", 50)}), std::nullopt},
       {"nothing but random bytes under strong types",
-       Join({Random("png", 300), Random("doc", 300), Random("sqlite", 300), Random("jpg", 300), Random("mp4", 300)}),
+       Join({Random("png", 300), Random("doc", 300), Random("sqlite", 300), Random("jpg", 300), Random("pdf", 300),
+             Random("docx", 300)}),
        std::nullopt},
-      {"one PNG against many contradicting office documents",
-       Join({Copies("plain.png", 1), Copies("office.docx", 5, kWrongKey), Copies("word.doc", 5, kWrongKey)}),
-       std::nullopt},
+      {"a JPEG and an MP4 do not test every key byte", Join({Sample("jfif.jpg"), Sample("video.mp4")}), std::nullopt},
+      {"copies of one planted file count once",
+       Join({Pngs(8), Pngs(1, kWrongKey, "/x", "1000", 90), Pngs(1, kWrongKey, "/y", "1000", 90),
+             Pngs(1, kWrongKey, "/z", "1000", 90)}),
+       kKey, 3},
   };
   for (const Case& c : cases) {
+    if (c.real && !RealFilesHere()) continue;
     const auto result = Search(c.files).Result();
     ASSERT_EQ(result.has_value(), c.key.has_value()) << c.what;
-    if (result) {
-      EXPECT_EQ(result->key, *c.key) << c.what;
-    }
+    if (!result) continue;
+    EXPECT_EQ(result->key, *c.key) << c.what;
+    EXPECT_EQ(result->contradicting.size(), c.contradicting) << c.what;
   }
 }
 
-TEST(KeySearch, ACraftedFileNeverGetsAWrongKeyAcceptedOverRealSamples) {
-  // A PNG encrypted with another key stands for a file crafted to hold PNG's bytes under it.
-  const std::vector<TFile> crafted = Copies("sixteen-bit.png", 1, kWrongKey);
-  const std::vector<TFile> two_crafted = Copies("sixteen-bit.png", 2, kWrongKey);
+TEST(KeySearch, PlantedFilesOfANearKeyNeverWin) {
+  if (!RealFilesHere()) GTEST_SKIP() << "none of Debian's files are on this system";
+  // 32 planted PNGs of a key one byte off, added first, against 80 victim files of four types.
+  const auto files = Join({Pngs(32, kByte7Off, "/share/aaa", "1000", 500), Real("pdf", 20), Real("docx", 20),
+                           Random("txt", 20), Pngs(20)});
+  const TKeySearch::TDecision decision = Search(files).Decide();
+  if (decision.evidence) {
+    EXPECT_EQ(decision.evidence->key, kKey);
+    EXPECT_EQ(decision.evidence->contradicting.size(), 32u);
+  } else {
+    ASSERT_EQ(decision.competing.size(), 2u);
+    const std::vector<TDecryptionKey> keys = {decision.competing[0].key, decision.competing[1].key};
+    EXPECT_NE(std::find(keys.begin(), keys.end(), kKey), keys.end());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), kByte7Off), keys.end());
+  }
+}
+
+TEST(KeySearch, AnotherOwnersGroupOfAnotherKeyRefusesAndNamesBoth) {
   struct Case {
     const char* what;
-    std::vector<TFile> files;
-    std::optional<TDecryptionKey> key;
+    std::string planter;
+    std::size_t planted;
+    bool refused;
   };
   const Case cases[] = {
-      {"against one real PNG: neither key", Join({crafted, Copies("plain.png", 1)}), std::nullopt},
-      {"against real weak types", Join({crafted, Copies("jfif.jpg", 3), Copies("v13.pdf", 3), Copies("video.mp4", 3)}),
-       std::nullopt},
-      {"against thirty real PNGs: the real key", Join({crafted, Copies("plain.png", 30)}), kKey},
-      // Key byte 3 is fixed by the PDFs alone: 2 crafted files among 22 is too many for the real key.
-      {"two agreeing crafted files against twenty of each real weak type",
-       Join({two_crafted, Copies("jfif.jpg", 20), Copies("v13.pdf", 20), Copies("video.mp4", 20)}), std::nullopt},
-      {"two agreeing crafted files against fifty of each real weak type",
-       Join({two_crafted, Copies("jfif.jpg", 50), Copies("v13.pdf", 50), Copies("video.mp4", 50)}), kKey},
-      {"copies of one crafted file count once", Join({crafted, crafted, crafted, Copies("plain.png", 30)}), kKey},
+      {"three planted by another owner", "1001", 3, true},
+      {"two planted by another owner", "1001", 2, true},
+      {"two planted by the victim's own account", "1000", 2, false},
   };
   for (const Case& c : cases) {
-    const auto result = Search(c.files).Result();
-    ASSERT_EQ(result.has_value(), c.key.has_value()) << c.what;
-    if (result) {
-      EXPECT_EQ(result->key, *c.key) << c.what;
-      EXPECT_FALSE(result->contradicting.empty()) << c.what << ": the crafted file is named";
-    }
+    const auto files = Join({Pngs(20, kKey, "/home/v", "1000"), Pngs(c.planted, kWrongKey, "/home/p", c.planter, 70)});
+    const TKeySearch::TDecision decision = Search(files).Decide();
+    EXPECT_EQ(!decision.evidence, c.refused) << c.what;
+    if (!c.refused) continue;
+    ASSERT_EQ(decision.competing.size(), 2u) << c.what;
+    EXPECT_TRUE(decision.competing_owners) << c.what;
+    EXPECT_EQ(decision.competing[0].key, kKey) << c.what;
+    EXPECT_EQ(decision.competing[0].files, 20u) << c.what;
+    EXPECT_EQ(decision.competing[0].owners, std::vector<std::string>{"1000"}) << c.what;
+    EXPECT_EQ(decision.competing[0].folders, std::vector<std::string>{"/home/v"}) << c.what;
+    EXPECT_EQ(decision.competing[1].key, kWrongKey) << c.what;
+    EXPECT_EQ(decision.competing[1].files, c.planted) << c.what;
+    EXPECT_EQ(decision.competing[1].owners, std::vector<std::string>{c.planter}) << c.what;
   }
+}
+
+TEST(KeySearch, ManyPlantedFilesInOneFolderCannotOutvoteManyFolders) {
+  // Same owner, ten times the victim's files, but all in one folder: refused, never the planted key.
+  std::vector<TFile> files = Pngs(300, kWrongKey, "/share/planted", "1000", 1000);
+  for (int f = 0; f < 10; ++f) {
+    const auto part = Pngs(3, kKey, "/share/v" + std::to_string(f), "1000", static_cast<unsigned>(10 * f + 1));
+    files.insert(files.end(), part.begin(), part.end());
+  }
+  const auto result = Search(files).Result();
+  EXPECT_FALSE(result && result->key == kWrongKey);
+}
+
+TEST(KeySearch, PastTheSampleBoundOneFolderCannotPushTheOthersOut) {
+  // The victim's files come first, then more planted files in one folder than the sample holds.
+  std::vector<TFile> files;
+  for (int f = 0; f < 10; ++f) {
+    const auto part = Pngs(3, kKey, "/share/v" + std::to_string(f), "1000", static_cast<unsigned>(10 * f + 1));
+    files.insert(files.end(), part.begin(), part.end());
+  }
+  const auto planted = Pngs(kSampleBound + 2000, kWrongKey, "/share/planted", "1000", 100000);
+  files.insert(files.end(), planted.begin(), planted.end());
+  const TKeySearch search = Search(files);
+  EXPECT_EQ(search.DistinctFiles(), files.size());
+  const TKeySearch::TDecision decision = search.Decide();
+  ASSERT_FALSE(decision.evidence && decision.evidence->key == kWrongKey);
+  ASSERT_EQ(decision.competing.size(), 2u);
+  EXPECT_EQ(decision.competing[1].key, kKey);
+  EXPECT_EQ(decision.competing[1].files, 30u) << "every victim file still in the sample";
+  EXPECT_EQ(decision.competing[1].folders.size(), 10u);
+}
+
+TEST(KeySearch, SoftFieldsNeitherFixNorContradictAKeyByte) {
+  // Debian's BMPs whose size field is one less than their length: the size field must not fix
+  // key bytes 2-5, so alone they give no key, and beside a PNG they do not contradict it.
+  const auto bmps = Real("bmp", 10);
+  if (bmps.empty()) GTEST_SKIP() << "no BMP files here (fp-compiler)";
+  const auto alone = Search(bmps).Result();
+  EXPECT_FALSE(alone && alone->key != kKey) << "a wrong key from the size field";
+  const auto with_png = Search(Join({bmps, Pngs(1)})).Result();
+  ASSERT_TRUE(with_png);
+  EXPECT_EQ(with_png->key, kKey);
+  EXPECT_TRUE(with_png->contradicting.empty());
 }
 
 TEST(KeySearch, TheEvidenceNamesTypesAndContradictingFiles) {
-  const auto files = Join({Copies("plain.png", 30), Copies("v13.pdf", 4), Random("png", 1, 555)});
+  const auto files = Join({Pngs(30), Sample("v13.pdf"), Random("png", 1, 555)});
   const auto result = Search(files).Result();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->key, kKey);
-  EXPECT_EQ(result->contradicting, std::vector<std::string>{"r0.png.zonk"});
-  const std::vector<std::pair<std::string, std::size_t>> per_type = {{"PNG", 30}, {"PDF", 4}};
-  EXPECT_EQ(result->supporting_per_type, per_type);
-  EXPECT_GE(result->surplus_bits, kConfirmationBits);
+  EXPECT_EQ(result->contradicting, std::vector<std::string>{"/share/r0.png.zonk"});
+  EXPECT_EQ(result->supporting_per_type.front(), (std::pair<std::string, std::size_t>{"PNG", 30}));
 }
 
-TEST(KeySearch, SettlesOnlyOnceManyFilesAgree) {
-  EXPECT_FALSE(Search(Copies("plain.png", 3)).IsSettled());
-  EXPECT_TRUE(Search(Join({Copies("plain.png", 40), Random("dat", 10)})).IsSettled());
-  EXPECT_FALSE(Search(Random("png", 200)).IsSettled());
-}
-
-TEST(KeySearch, OneFileAloneGivesTheKeyOnlyWhenItsOwnBytesConfirmIt) {
+TEST(KeySearch, OneFileAloneGivesTheKeyOnlyWhenItsOwnHeadAndEndTestEveryByte) {
   struct Case {
     const char* sample;
     bool settles;
   };
-  const Case cases[] = {{"plain.png", true},    {"word.doc", true},   {"setup.msi", true}, {"rollback.sqlite", true},
-                        {"book.epub", true},    {"lossy.webp", true}, {"jfif.jpg", false}, {"v13.pdf", false},
-                        {"office.docx", false}, {"video.mp4", false}, {"bom.txt", false}};
+  const Case cases[] = {{"plain.png", true},  {"word.doc", true},     {"rollback.sqlite", true}, {"office.docx", true},
+                        {"v13.pdf", true},    {"jfif.jpg", false},    {"video.mp4", false},      {"bom.txt", false},
+                        {"lossy.webp", false}};
   for (const Case& c : cases) {
-    const std::string& content = SignatureSample(c.sample).content;
-    const std::string encrypted = Xor(content);
-    const auto key = KeyFromSingleFile(std::string(c.sample) + ".zonk", AsBytes(encrypted), encrypted.size());
+    const std::string encrypted = Xor(SignatureSample(c.sample).content);
+    const auto bytes = AsBytes(encrypted);
+    const std::size_t head = std::min(bytes.size(), kSearchHeadLength);
+    const auto tail = bytes.subspan(head).last(std::min(bytes.size() - head, kSearchTailLength));
+    const auto key = KeyFromSingleFile(std::string(c.sample) + ".zonk", bytes.first(head), tail, bytes.size());
     EXPECT_EQ(key.has_value(), c.settles) << c.sample;
     if (key) {
       EXPECT_EQ(*key, kKey) << c.sample;
@@ -158,24 +242,74 @@ TEST(KeySearch, OneFileAloneGivesTheKeyOnlyWhenItsOwnBytesConfirmIt) {
   // Cut short, mislabelled or without the family's extension: no key; a file never encrypted
   // gives the all-zero key.
   const std::string png = Xor(SignatureSample("plain.png").content);
-  EXPECT_FALSE(KeyFromSingleFile("a.png.zonk", AsBytes(png.substr(0, 10)), png.size()));
-  EXPECT_FALSE(KeyFromSingleFile("a.png.zonk", {}, 0));
-  EXPECT_FALSE(KeyFromSingleFile("a.jpg.zonk", AsBytes(png), png.size()));
-  EXPECT_FALSE(KeyFromSingleFile("a.png", AsBytes(png), png.size()));
-  EXPECT_EQ(KeyFromSingleFile("a.png.zonk", AsBytes(SignatureSample("plain.png").content), png.size()),
-            (TDecryptionKey{}));
+  EXPECT_FALSE(KeyFromSingleFile("a.png.zonk", AsBytes(png.substr(0, 10)), {}, 10));
+  EXPECT_FALSE(KeyFromSingleFile("a.png.zonk", {}, {}, 0));
+  EXPECT_FALSE(KeyFromSingleFile("a.jpg.zonk", AsBytes(png), {}, png.size()));
+  EXPECT_FALSE(KeyFromSingleFile("a.png", AsBytes(png), {}, png.size()));
+  const std::string& plain = SignatureSample("plain.png").content;
+  EXPECT_EQ(KeyFromSingleFile("a.png.zonk", AsBytes(plain), {}, plain.size()), (TDecryptionKey{}));
 }
 
-TEST(KeySearch, TheSettlingTypesAreThoseWithRedundantKnownBytes) {
-  // ".png, .bmp, ... or .sqlite" as a list of whole extensions.
-  std::string text = TypesThatWouldSettleIt();
-  const std::size_t last = text.rfind(" or ");
-  ASSERT_NE(last, std::string::npos) << text;
-  text = " " + text.substr(0, last) + "," + text.substr(last + 3) + ",";
-  for (const char* settles : {".png", ".doc", ".xls", ".msi", ".sqlite", ".epub", ".webp", ".bmp"})
-    EXPECT_NE(text.find(std::string(" ") + settles + ","), std::string::npos) << settles << " in " << text;
-  for (const char* not_alone : {".jpg", ".pdf", ".docx", ".mp4", ".txt", ".odt", ".zip"})
-    EXPECT_EQ(text.find(std::string(" ") + not_alone + ","), std::string::npos) << not_alone << " in " << text;
+TEST(KeySearch, TheTypesNamedAsSettlingLeaveOutThoseAlreadyRead) {
+  struct Case {
+    std::vector<std::string> seen;
+    std::vector<std::string> named, not_named;
+  };
+  const Case cases[] = {
+      {{}, {".png", ".docx", ".pdf", ".doc", ".sqlite"}, {".jpg", ".bmp", ".mp4", ".txt"}},
+      {{"PNG", "ZIP"}, {".pdf", ".doc"}, {".png", ".docx", ".xlsx"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = " " + TypesThatWouldSettleIt(c.seen) + ",";
+    for (const std::string& e : c.named) EXPECT_NE(text.find(" " + e + ","), std::string::npos) << e << " in " << text;
+    for (const std::string& e : c.not_named) EXPECT_EQ(text.find(e + ","), std::string::npos) << e << " in " << text;
+  }
+}
+
+// Each type of the corpus alone gives the right key or none; never a wrong one.
+TEST(KeySearch, EachRealTypeAloneGivesTheRightKeyOrNone) {
+  if (!RealFilesHere()) GTEST_SKIP() << "none of Debian's files are on this system";
+  // Types whose structure lets their own files settle it.
+  const std::vector<std::string> settling = {"png", "pdf", "docx", "jar", "zip"};
+  for (const std::string_view extension : RealFileExtensions()) {
+    const std::string e(extension);
+    const auto files = Real(e, 12);
+    if (files.empty()) continue;
+    const auto result = Search(files).Result();
+    if (result) {
+      EXPECT_EQ(result->key, kKey) << e;
+    }
+    if (std::find(settling.begin(), settling.end(), e) != settling.end()) {
+      EXPECT_TRUE(result) << e << " files alone should settle the key";
+    }
+  }
+}
+
+TEST(KeySearch, NoRandomSubsetOfRealFilesGivesAWrongKey) {
+  if (!RealFilesHere()) GTEST_SKIP() << "none of Debian's files are on this system";
+  std::vector<TFile> pool;
+  for (const std::string_view extension : RealFileExtensions()) {
+    const auto files = Real(std::string(extension), 10);
+    pool.insert(pool.end(), files.begin(), files.end());
+  }
+  // Mislabelled files too: a real file of one type under another's extension.
+  for (std::size_t i = 0; i + 1 < pool.size(); i += 17) {
+    TFile swapped = pool[i];
+    swapped.name = "/share/mis" + std::to_string(i) + ".png.zonk";
+    pool.push_back(swapped);
+  }
+  std::mt19937 random(20261217);
+  std::size_t settled = 0;
+  for (int draw = 0; draw < 300; ++draw) {
+    std::vector<TFile> subset;
+    const std::size_t count = 1 + random() % 8;
+    for (std::size_t i = 0; i < count; ++i) subset.push_back(pool[random() % pool.size()]);
+    const auto result = Search(subset).Result();
+    if (!result) continue;
+    ++settled;
+    EXPECT_EQ(result->key, kKey) << "draw " << draw;
+  }
+  EXPECT_GT(settled, 0u);
 }
 
 }  // namespace

@@ -100,29 +100,59 @@ std::optional<int> OpenRecord(const std::string& option, const std::string& path
   return std::nullopt;
 }
 
-// The key from the encrypted files themselves, with what supports it, or the exit code.
-std::optional<int> FindKey(const std::vector<std::string>& objects, TConsoleNotice& notice, TDecryptionKey& key) {
+// "owner 1000, 3 files in /a, /b": a group of files behind one key, for standard error.
+std::string GroupText(const TKeySearch::TGroup& group) {
+  std::string owners;
+  for (const std::string& owner : group.owners) owners.append(owners.empty() ? "" : ", ").append(owner.empty() ? "unknown" : owner);
+  std::string folders;
+  for (const std::string& folder : group.folders) folders.append(folders.empty() ? "" : ", ").append(PrintableName(folder));
+  std::string text = "key " + KeyText(group.key);
+  text.append(": ").append(std::to_string(group.files)).append(" files of owner ").append(owners);
+  return text.append(" in ").append(folders.empty() ? std::string("?") : folders);
+}
+
+// The key from the encrypted files themselves, with what supports it, or the exit code. The files
+// that contradict it are left in `keep`.
+std::optional<int> FindKey(const std::vector<std::string>& objects, TConsoleNotice& notice, TDecryptionKey& key,
+                           std::vector<std::string>& keep) {
   const TKeySampling sampling = SampleForKey(objects, g_abort);
   if (sampling.aborted) return kExitAborted;
-  if (!sampling.evidence) {
-    Report("no key could be confirmed from the " + std::to_string(sampling.files_read) +
-           " encrypted files read; an encrypted " + TypesThatWouldSettleIt() + " file would settle it");
+  const TKeySearch::TDecision& decision = sampling.decision;
+  if (!decision.evidence && decision.competing.size() == 2) {
+    Report(std::string("no key could be confirmed: two keys are each supported by a group of the encrypted files") +
+           (decision.competing_owners ? ", and the groups belong to different owners" : ""));
+    for (const TKeySearch::TGroup& group : decision.competing) std::cerr << "  " << GroupText(group) << '\n';
+    Report("choose one with --key KEY, or give an encrypted file and its original with --pair");
     return kExitNoKey;
   }
-  const TKeySearch::TEvidence& evidence = *sampling.evidence;
+  if (!decision.evidence) {
+    const std::string others = TypesThatWouldSettleIt(sampling.types_read);
+    std::string text = "no key could be confirmed from the " + std::to_string(sampling.files_read) +
+                       " encrypted files read: together they do not test every key byte; ";
+    if (!others.empty()) text.append("an encrypted ").append(others).append(" file, or ");
+    text.append("an encrypted file and its original (--pair) would settle it");
+    Report(text);
+    return kExitNoKey;
+  }
+  const TKeySearch::TEvidence& evidence = *decision.evidence;
   key = evidence.key;
   notice.ShowKeyFound(KeyText(key), {});
-  std::size_t agreeing = 0;
   std::string per_type;
   for (const auto& [type, count] : evidence.supporting_per_type) {
-    agreeing += count;
     per_type += (per_type.empty() ? "" : ", ") + std::to_string(count) + " " + type;
   }
-  std::cerr << "Key evidence: " << agreeing << " of " << sampling.files_read << " encrypted files read agree ("
+  std::cerr << "Key evidence: " << evidence.supporting << " of " << sampling.files_read << " encrypted files read agree ("
             << per_type << "); " << evidence.contradicting.size() << " contradict it\n";
-  for (const std::string& name : evidence.contradicting) {
-    std::cerr << "  contradicts the key: " << PrintableName(name) << '\n';
+  for (std::size_t i = 0; i < evidence.contradicting.size() && i < kNamedFilesCap; ++i) {
+    std::cerr << "  contradicts the key: " << PrintableName(evidence.contradicting[i]) << '\n';
   }
+  if (evidence.contradicting.size() > kNamedFilesCap) {
+    std::cerr << "  and " << evidence.contradicting.size() - kNamedFilesCap << " more\n";
+  }
+  if (!evidence.contradicting.empty()) {
+    std::cerr << "The files that contradict the key are kept encrypted, even with --delete-encrypted\n";
+  }
+  keep = evidence.contradicting;
   return std::nullopt;
 }
 
@@ -215,6 +245,7 @@ int main(int argc, char** argv) {
   TConsoleNotice notice;
   TDecryptionKey key{};
   TKeyOrigin origin = TKeyOrigin::Pair;
+  std::vector<std::string> keep_encrypted;
   if (options->pair) {
     const auto derived = DeriveKeyFromPair((*options->pair)[0], (*options->pair)[1]);
     if (!derived) {
@@ -230,9 +261,10 @@ int main(int argc, char** argv) {
     notice.ShowKeyFound(KeyText(key), {});
   } else {
     origin = TKeyOrigin::FoundKey;
-    if (const auto failed = FindKey(objects, notice, key)) return *failed;
+    if (const auto failed = FindKey(objects, notice, key, keep_encrypted)) return *failed;
   }
   auto decrypter = std::make_unique<TDecrypterClass>(log, key, origin);
+  decrypter->KeepEncrypted(keep_encrypted);
   decrypter->GetPossibleOptions()[0]->SetEnabledStatus(!options->delete_encrypted);
   decrypter->SetReplaceExistingOutputs(!options->no_overwrite);
   if (log_file && log_file->Identity()) decrypter->HoldFile(*log_file->Identity());
