@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v ansible-playbook >/dev/null || tools/install_packages.sh ansible
+[ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up: the clean-root check stops here
 program=$(realpath "${1:-build/app/quorvale-decrypt}")
 [[ -x $program ]] || { echo "test_ansible.sh: $program missing (tools/test.sh builds it)" >&2; exit 1; }
 
