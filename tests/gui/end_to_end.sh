@@ -235,6 +235,8 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
         tries=$((tries + 1))
       done
       log="$work/$demo/log.txt"
+      i=0
+      while [ $i -lt 50 ] && [ ! -s "$log" ]; do sleep 0.1; i=$((i + 1)); done
       if [ -f "$log" ]; then
         # In code page 1252 the Cyrillic name reads as question marks; the separators are "\".
         grep -q 'Decrypted file: Z:\\.*\\sub\\deeper\\table\.xls' "$log" || fail "the saved log lacks the line of table.xls with backslashes: $(cat "$log")"
@@ -244,7 +246,15 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
         fail "no log saved into the folder named in Cyrillic"
       fi
     fi
-    xdotool search --onlyvisible --name "^Save log file as$" >/dev/null 2>&1 && press "$dialog" Escape
+    # A Return that reached the window after the dialog had gone opens it again (its focused
+    # button is Save log): cancelled until none is left.
+    tries=0
+    while [ $tries -lt 10 ] && dialog=$(xdotool search --onlyvisible --name "^Save log file as$" 2>/dev/null | head -n 1) &&
+      [ -n "$dialog" ]; do
+      press "$dialog" Escape
+      sleep 1
+      tries=$((tries + 1))
+    done
   else
     fail "no save dialog"
   fi
@@ -254,8 +264,9 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
     xdotool key Right Right    # the Options page
   else
     # Under Wine the first click after a dialog closes only activates the window again.
-    click_at "$window" 177 101
-    click_at "$window" 177 101 # the Options tab
+    click_at "$window" 30 101
+    click_at "$window" 30 101  # the first tab, which takes the keyboard focus
+    xdotool key Right Right    # the Options page
   fi
   sleep 0.3
   click_at "$window" 200 150   # the text of "Keep encrypted files": selects it only
