@@ -56,6 +56,9 @@ in_fresh_root() {
   unshare --mount --pid --fork --propagation private /bin/bash -c '
     set -euo pipefail
     root="$1"; apt_cache="$2"; shift 2
+    # The root a mount of its own, as "/" is on a machine: what reads the mount table (the list
+    # of drives walked by default) then finds "/" there.
+    mount --bind "$root" "$root"
     mount -t proc proc "$root/proc"
     mount -t sysfs sys "$root/sys"
     mount --rbind /dev "$root/dev"
