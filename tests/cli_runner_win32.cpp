@@ -118,8 +118,19 @@ Outcome RunCli(const std::vector<std::string>& arguments, const RunOptions& opti
   startup.hStdOutput = out_write.get();
   startup.hStdError = err_write.get();
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-    throw std::runtime_error("CreateProcessW failed: " + std::to_string(::GetLastError()));
+  // Wine, when the machine is loaded, now and then fails to start a process with
+  // ERROR_INTERNAL_ERROR before the program runs at all; the start is tried again, any other
+  // error ends the test.
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                         &process)) {
+      break;
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 5) {
+      throw std::runtime_error("CreateProcessW failed: " + std::to_string(error));
+    }
+    ::Sleep(200);
   }
   Handle child(process.hProcess);
   Handle thread(process.hThread);
