@@ -9,15 +9,6 @@
 
 namespace {
 
-// Position of the full stop that starts the name's extension, or npos. "/" is the separator
-// here; ":" and "\" keep the meaning they have in Windows paths.
-std::size_t ExtensionStart(const std::string& name) {
-  const auto dot = name.find_last_of('.');
-  if (dot == std::string::npos) return dot;
-  if (name.find_first_of("/\\:", dot) != std::string::npos) return std::string::npos;
-  return dot;
-}
-
 // `text` with its first `token` replaced by `value`.
 std::string FillIn(std::string_view text, std::string_view token, std::string_view value) {
   const auto at = text.find(token);
@@ -69,22 +60,7 @@ std::string TDecrypterClass::GetTargettedFileExtensions() { return std::string(t
 std::string TDecrypterClass::GetMalwareName() { return std::string(texts::kMalwareName); }
 std::string TDecrypterClass::GetContributions() { return std::string(texts::kContributions); }
 
-bool TDecrypterClass::FileMatchesCriteria(const std::string& Filename) {
-  const auto dot = ExtensionStart(Filename);
-  if (dot == std::string::npos) return false;
-  std::string entry = "*";
-  entry.append(Filename, dot, std::string::npos);
-  entry.push_back(';');
-  for (char& c : entry) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return texts::kTargettedExtensions.find(entry) != std::string_view::npos;
-}
-
-std::string OutputNameFor(const std::string& Filename) {
-  const auto dot = ExtensionStart(Filename);
-  return dot == std::string::npos ? Filename : Filename.substr(0, dot);
-}
+bool TDecrypterClass::FileMatchesCriteria(const std::string& Filename) { return HasTargetedExtension(Filename); }
 
 void TDecrypterClass::Log(const std::string& text) const {
   if (TFileScope* scope = TFileScope::Current()) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/decrypter_setting.h"
+#include "engine/file_names.h"
 #include "engine/restored_check.h"
 #include "engine/key_derivation.h"
 #include "engine/output_record.h"
@@ -166,6 +167,3 @@ class TDecrypterClass {
   std::atomic<bool> deletion_stopped_{false};
 };
 
-// The output name for an encrypted file: everything before the last full stop, provided no
-// path separator follows it; otherwise the name unchanged.
-std::string OutputNameFor(const std::string& Filename);

@@ -199,15 +199,14 @@ TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const s
 std::optional<TDecrypterClass::TOpenedFile> TDecrypterClass::OpenStep(const platform::Folder& folder,
                                                                       const std::string& name, bool follow_link,
                                                                       TFileResult& result) const {
-  const std::string output_name = OutputNameFor(name);
-  if (!replace_outputs_ && output_name != name && folder.KindOf(output_name) != platform::EntryKind::Missing) {
+  if (!replace_outputs_ && OutputNameTaken(folder, name)) {
     result.outcome = TFileOutcome::OutputExists;
     return std::nullopt;
   }
   platform::FileStatus status;
   auto input = folder.OpenForReading(name, follow_link, status);
   if (!input) return std::nullopt;
-  return TOpenedFile{&folder, name, {}, std::move(*input), status, output_name};
+  return TOpenedFile{&folder, name, {}, std::move(*input), status, OutputNameFor(name)};
 }
 
 // Commits the output. With a run's record, another file of the run may have placed its output

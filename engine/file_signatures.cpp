@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "engine/file_names.h"
 #include "engine/file_signature_table.h"
 
 namespace {
@@ -45,18 +46,6 @@ std::optional<TKnownPlaintext> Expand(const TAlternative& alternative, std::uint
 }
 
 }  // namespace
-
-std::string LastExtension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  const std::string_view extension = name.substr(dot + 1);
-  if (extension.find_first_of("/\\:") != std::string_view::npos) return {};
-  std::string lower(extension);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 std::optional<TKnownPlaintextSet> KnownPlaintextFor(std::string_view output_name, std::uint64_t file_size) {
   const TEntry* entry = EntryFor(LastExtension(output_name));

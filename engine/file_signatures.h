@@ -60,9 +60,6 @@ struct TKnownPlaintextSet {
   std::vector<TKnownPlaintext> alternatives;
 };
 
-// The last extension of a name in lower-case ASCII ("photo.JPG" -> "jpg"); empty when the name
-// has no full stop after its last separator ('/', '\\' or ':').
-std::string LastExtension(std::string_view name);
 
 // The known plaintext a file of this name (its last extension) and size holds; std::nullopt for
 // an extension without entry.

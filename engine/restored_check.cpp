@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/file_names.h"
 #include "engine/formats/format_check.h"
 
 namespace {
@@ -59,19 +60,6 @@ constexpr TExtensionCheck kChecks[] = {
     {"txt", "Text", TFamily::Text}, {"csv", "Text", TFamily::Text}, {"tsv", "Text", TFamily::Text},
 };
 
-// The last extension of a name in lower-case ASCII; empty without a full stop after the last
-// separator ('/', '\\' or ':', the separators of either system).
-std::string LastExtensionOf(std::string_view name) {
-  const std::size_t separator = name.find_last_of("/\\:");
-  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  std::string extension(name.substr(dot + 1));
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return extension;
-}
-
 TFormatResult RunFamily(TFamily family, std::string_view type, const TKept& kept) {
   switch (family) {
     case TFamily::Png: return restored_check::CheckPng(kept);
@@ -98,7 +86,7 @@ namespace {
 TRestoredCheck Check(std::string_view output_name, const TRestoredEnds& ends, std::uint64_t head_needed,
                      std::uint64_t tail_needed) {
   TRestoredCheck check;
-  const std::string extension = LastExtensionOf(output_name);
+  const std::string extension = LastExtension(output_name);
   const auto entry = std::find_if(std::begin(kChecks), std::end(kChecks),
                                   [&](const TExtensionCheck& c) { return c.extension == extension; });
   if (entry == std::end(kChecks)) return check;

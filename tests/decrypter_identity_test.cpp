@@ -46,6 +46,31 @@ TEST(OutputName, DropsTheLastExtensionOnly) {
   EXPECT_EQ(OutputNameFor("/x/.zonk"), "/x/");
 }
 
+// The test of the name, the output name and the type read from the extension all see the same
+// extension: a full stop in a folder name, or one followed by a separator, starts none.
+TEST(FileNames, OneRuleForTheExtension) {
+  struct Case {
+    const char* name;
+    const char* extension;  // as the type lookup reads it
+    const char* output;
+  };
+  const Case cases[] = {
+      {"photo.JPG.zonk", "zonk", "photo.JPG"},
+      {"/d/photo.JPG", "jpg", "/d/photo"},
+      {"/d.x/name", "", "/d.x/name"},
+      {"C:\\d.x\\name", "", "C:\\d.x\\name"},
+      {"a.b:c", "", "a.b:c"},
+      {"endsinstop.", "", "endsinstop"},
+      {".zonk", "zonk", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LastExtension(c.name), c.extension) << c.name;
+    EXPECT_EQ(OutputNameFor(c.name), c.output) << c.name;
+    EXPECT_EQ(HasTargetedExtension(c.name), std::string(c.extension) == "zonk") << c.name;
+  }
+}
+
 TEST(DecrypterIdentity, FixedTextsAndTheOneOption) {
   RecordingLog log;
   TDecrypterClass decrypter(log.Function(), kKey);
