@@ -60,7 +60,7 @@ std::string TDecrypterClass::GetTargettedFileExtensions() { return std::string(t
 std::string TDecrypterClass::GetMalwareName() { return std::string(texts::kMalwareName); }
 std::string TDecrypterClass::GetContributions() { return std::string(texts::kContributions); }
 
-bool TDecrypterClass::FileMatchesCriteria(const std::string& Filename) { return HasTargetedExtension(Filename); }
+bool TDecrypterClass::FileMatchesCriteria(std::string_view Filename) { return HasTargetedExtension(Filename); }
 
 void TDecrypterClass::Log(const std::string& text) const {
   if (TFileScope* scope = TFileScope::Current()) {

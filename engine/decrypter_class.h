@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -98,7 +99,7 @@ class TDecrypterClass {
 
   // Whether the name's extension (after its last full stop, with no separator after it) is one
   // the family gives, ignoring the case of ASCII letters. Looks at the name only.
-  static bool FileMatchesCriteria(const std::string& Filename);
+  static bool FileMatchesCriteria(std::string_view Filename);
 
   // Decrypts `Filename` into the same folder under its name without the last extension, logs
   // the file's block of lines, checks the output (CheckRestoredFile, from the first and last

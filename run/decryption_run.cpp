@@ -4,264 +4,6 @@
 #include <utility>
 
 #include "engine/main_thread.h"
-#include "platform/file_system.h"
-#include "platform/volumes.h"
-
-namespace {
-
-// Far deeper than any real tree; a deeper one is made to exhaust the walking thread's stack.
-constexpr std::size_t kMaxDepth = 4096;
-
-bool IsBlank(const std::string& entry) {
-  return std::all_of(entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
-}
-
-}  // namespace
-
-// One folder of the current branch. While it is held it has its handle and its listing; once let
-// go, the entries it had yet to deliver wait in `rest` until the walk comes back to it.
-struct TDecryptionRun::Level {
-  std::string name;  // relative to the parent; the path given for the first level
-  platform::FileIdentity identity;
-  std::size_t path_length = 0;  // of `path_`, up to and including this level's separator
-  std::shared_ptr<platform::Folder> folder;  // shared with the files of it still being restored
-  std::optional<platform::DirectorySearch> search;
-  std::vector<std::pair<std::string, platform::EntryKind>> rest;
-  std::size_t next_rest = 0;
-  bool released = false;
-};
-
-TDecryptionRun::TDecryptionRun(TDecrypterClass& decrypter, const TAbortRequest& abort, TRunHooks hooks)
-    : TDecryptionRun(
-          [&decrypter, this](const TFoundFile& file) {
-            return decrypter.ProcessFile(file.folder, file.name, file.path, file.listed, &outputs_made_);
-          },
-          abort, std::move(hooks)) {
-  release_lines_ = [&decrypter](const std::vector<std::string>& lines) { decrypter.LogLines(lines); };
-}
-
-TDecryptionRun::TDecryptionRun(TFileHandler handler, const TAbortRequest& abort, TRunHooks hooks)
-    : handler_(std::move(handler)), abort_(abort), hooks_(std::move(hooks)) {}
-
-int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
-  outputs_made_.Clear();
-  for (const std::string& given : objects) {
-    if (abort_.IsSet()) break;
-    const std::string entry = platform::WithSystemSeparators(given);
-    if (IsBlank(entry)) continue;
-    // Files reach the list only through the extension test, so it is not repeated here.
-    if (platform::FileExists(entry)) {
-      std::string name;
-      if (auto folder = platform::Folder::OpenParentOf(entry, name)) {
-        Process(std::make_shared<platform::Folder>(std::move(*folder)), name, entry, /*listed=*/true);
-      }
-    }
-    if (platform::DirectoryExists(entry)) WalkFolder(entry);
-    // The next entry may reach the same files (a folder and a file in it, a folder listed twice):
-    // it starts only once this entry's files are done, as with one worker.
-    if (pool_) pool_->Drain();
-  }
-  FinishPool();
-  RunInMainThreadBlock([&] {
-    if (hooks_.FinishLog) hooks_.FinishLog(kFinishedLine);
-  });
-  return 0;
-}
-
-void TDecryptionRun::ScanFolder(const std::string& folder) {
-  WalkFolder(folder);
-  FinishPool();
-}
-
-void TDecryptionRun::WalkFolder(const std::string& folder) {
-  path_ = folder;
-  // A folder given with its separator ("C:\\", "/data/") keeps it as the only one.
-  if (path_.empty() || !platform::IsPathSeparator(path_.back())) path_.push_back(platform::PathSeparator());
-  root_ = folder;
-  budget_ = platform::FolderHandleBudget();
-  levels_.clear();
-
-  Level level;
-  level.name = folder;
-  level.path_length = path_.size();
-  if (hooks_.FolderEntered) RunInMainThreadBlock([&] { hooks_.FolderEntered(path_); });
-  auto opened = platform::Folder::Open(folder);
-  if (!opened) {
-    NotWalked(path_, opened.Error().Reason());
-    return;
-  }
-  // A kernel pseudo file system holds no user files, even when the user lists one. Folders below
-  // are looked at again only where they lie on another volume.
-  if (platform::VolumeKindOf(opened->Native()) == platform::VolumeKind::Pseudo) return;
-  level.identity = opened->Identity();
-  level.folder = std::make_shared<platform::Folder>(std::move(*opened));
-  ScanLevel(level);
-}
-
-// `level` is opened (and its status block shown) by the caller; this lists and walks it.
-void TDecryptionRun::ScanLevel(Level& level) {
-  auto search = platform::DirectorySearch::Open(*level.folder);
-  if (!search) {
-    NotWalked(path_, search.Error().Reason());
-    return;
-  }
-  level.search.emplace(std::move(*search));
-  levels_.push_back(&level);
-  struct PopLevel {
-    std::vector<Level*>& levels;
-    ~PopLevel() { levels.pop_back(); }
-  } pop{levels_};
-
-  std::string name;
-  platform::EntryKind kind{};
-  if (!Next(level, name, kind)) return;
-  if (abort_.IsSet()) return;
-  for (;;) {
-    if (kind == platform::EntryKind::Directory) {
-      if (name != "." && name != "..") {
-        path_.resize(level.path_length);
-        path_.append(name).push_back(platform::PathSeparator());
-        if (hooks_.FolderEntered) RunInMainThreadBlock([&] { hooks_.FolderEntered(path_); });
-        auto child = OpenSubFolder(level, name);
-        // Another volume is entered only when it is of a kind the default list holds: no walk
-        // of a disk crosses into a USB stick, a memory file system or a mounted image.
-        if (child && child->Identity().device != level.identity.device &&
-            !platform::IsWalkedByDefault(platform::VolumeKindOf(child->Native()))) {
-          child.reset();
-        }
-        if (child) {
-          Level sub;
-          sub.name = name;
-          sub.identity = child->Identity();
-          sub.path_length = path_.size();
-          sub.folder = std::make_shared<platform::Folder>(std::move(*child));
-          ScanLevel(sub);
-        }
-      }
-    } else if (kind == platform::EntryKind::File) {
-      path_.resize(level.path_length);
-      path_.append(name);
-      if (TDecrypterClass::FileMatchesCriteria(path_) && (level.folder || Reopen(level))) {
-        Process(level.folder, name, path_, /*listed=*/false);
-      }
-    }
-    // Links are neither followed nor decrypted; FIFOs, sockets and devices are no files to
-    // decrypt (opening a FIFO would stall the walk).
-    if (hooks_.EventPass) RunInMainThreadBlock(hooks_.EventPass);
-
-    if (!Next(level, name, kind)) return;
-    if (abort_.IsSet()) return;
-  }
-}
-
-bool TDecryptionRun::Next(Level& level, std::string& name, platform::EntryKind& kind) {
-  if (level.released) {
-    if (level.next_rest == level.rest.size()) return false;
-    std::tie(name, kind) = std::move(level.rest[level.next_rest++]);
-    return true;
-  }
-  platform::DirectorySearch::Entry entry;
-  if (!level.search->Next(entry)) {
-    if (const auto failure = level.search->Failure()) {
-      path_.resize(level.path_length);
-      NotWalked(path_, failure->Reason());
-    }
-    return false;
-  }
-  name.assign(entry.name);
-  kind = entry.kind;
-  return true;
-}
-
-// Opens the sub-folder `name` of `parent`, letting go of outer folders first when the walk holds
-// as many as it may, or when the system has no handle left.
-std::optional<platform::Folder> TDecryptionRun::OpenSubFolder(Level& parent, const std::string& name) {
-  if (!parent.folder && !Reopen(parent)) return std::nullopt;
-  if (levels_.size() >= kMaxDepth) {
-    NotWalked(path_, "the folders are nested too deeply");
-    return std::nullopt;
-  }
-  const auto is_held = [](const Level* level) { return level->folder != nullptr; };
-  if (static_cast<std::size_t>(std::count_if(levels_.begin(), levels_.end(), is_held)) >= budget_) {
-    ReleaseOutermost();
-  }
-  for (;;) {
-    auto child = parent.folder->OpenChild(name);
-    if (child) return std::move(*child);
-    if (!platform::IsOutOfHandles(child.Error())) {
-      // A link, a file or nothing by now is no folder to walk, as if it had been listed so.
-      if (parent.folder->KindOf(name) == platform::EntryKind::Directory) NotWalked(path_, child.Error().Reason());
-      return std::nullopt;
-    }
-    if (std::none_of(levels_.begin(), levels_.end() - 1, is_held)) {
-      NotWalked(path_, child.Error().Reason());
-      return std::nullopt;
-    }
-    ReleaseOutermost();
-  }
-}
-
-// Lets go of the outermost folder still held (never the innermost, which is being walked): what
-// it has yet to list is read now and kept.
-void TDecryptionRun::ReleaseOutermost() {
-  for (std::size_t i = 0; i + 1 < levels_.size(); ++i) {
-    Level& level = *levels_[i];
-    if (!level.folder) continue;
-    if (!level.released) {
-      platform::DirectorySearch::Entry entry;
-      while (level.search->Next(entry)) level.rest.emplace_back(std::string(entry.name), entry.kind);
-      if (const auto failure = level.search->Failure()) {
-        NotWalked(path_.substr(0, level.path_length), failure->Reason());
-      }
-      level.search.reset();
-      level.released = true;
-    }
-    level.folder.reset();
-    return;
-  }
-}
-
-// Opens a folder that was let go again, from its deepest held ancestor (or the walk's first
-// folder) down, each step checked to reach the very folder walked before; a folder moved or
-// swapped meanwhile is not walked further. The innermost folders of that chain stay held, so the
-// way back up does not have to start from the top again at every level.
-bool TDecryptionRun::Reopen(Level& level) {
-  const auto index = static_cast<std::size_t>(std::find(levels_.begin(), levels_.end(), &level) - levels_.begin());
-  std::size_t start = index;
-  while (start > 0 && !levels_[start]->folder) --start;
-  const std::size_t keep_from = index - std::min(index, std::max<std::size_t>(budget_ / 2, 1) - 1);
-  std::optional<platform::Folder> transient;
-  const platform::Folder* from = levels_[start]->folder.get();
-  std::optional<platform::SystemError> failure;
-  for (std::size_t i = from != nullptr ? start + 1 : 0; i <= index; ++i) {
-    auto opened = from != nullptr ? from->OpenChild(levels_[i]->name) : platform::Folder::Open(root_);
-    if (!opened || opened->Identity() != levels_[i]->identity) {
-      failure = opened ? platform::SystemError{} : opened.Error();
-      break;
-    }
-    if (i >= keep_from) {
-      levels_[i]->folder = std::make_shared<platform::Folder>(std::move(*opened));
-      from = levels_[i]->folder.get();
-    } else {
-      transient = std::move(*opened);
-      from = &*transient;
-    }
-  }
-  if (failure || !level.folder) {
-    NotWalked(path_.substr(0, level.path_length), failure && failure->code != 0
-                                                      ? failure->Reason()
-                                                      : "the folder was moved or replaced during the walk");
-    level.rest.resize(level.next_rest);
-    return false;
-  }
-  return true;
-}
-
-void TDecryptionRun::NotWalked(const std::string& folder, const std::string& reason) {
-  if (hooks_.FolderNotWalked) hooks_.FolderNotWalked(folder, reason);
-}
-
-void TDecryptionRun::SetJobs(std::size_t jobs) { jobs_ = std::max<std::size_t>(jobs, 1); }
 
 namespace {
 
@@ -276,19 +18,62 @@ std::string EntryKey(const platform::Folder& folder, const std::string& name) {
 
 }  // namespace
 
-void TDecryptionRun::Process(const std::shared_ptr<platform::Folder>& folder, const std::string& name,
-                             const std::string& path, bool listed) {
+TDecryptionRun::TDecryptionRun(TDecrypterClass& decrypter, const TAbortRequest& abort, TRunHooks hooks)
+    : decrypter_(decrypter), abort_(abort), hooks_(std::move(hooks)), walk_(*this, abort) {}
+
+TDecryptionRun::~TDecryptionRun() = default;
+
+int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
+  outputs_made_.Clear();
+  walk_.WalkObjects(objects);
+  FinishPool();
+  RunInMainThreadBlock([&] {
+    if (hooks_.FinishLog) hooks_.FinishLog(kFinishedLine);
+  });
+  return 0;
+}
+
+void TDecryptionRun::ScanFolder(const std::string& folder) {
+  walk_.WalkFolder(folder);
+  FinishPool();
+}
+
+void TDecryptionRun::SetJobs(std::size_t jobs) { jobs_ = std::max<std::size_t>(jobs, 1); }
+
+bool TDecryptionRun::Wants(std::string_view name) { return TDecrypterClass::FileMatchesCriteria(name); }
+
+void TDecryptionRun::FolderEntered(const std::string& folder) {
+  if (hooks_.FolderEntered) RunInMainThreadBlock([&] { hooks_.FolderEntered(folder); });
+}
+
+void TDecryptionRun::EntryDone() {
+  if (hooks_.EventPass) RunInMainThreadBlock(hooks_.EventPass);
+}
+
+// The next entry may reach the same files (a folder and a file in it, a folder listed twice): it
+// starts only once this entry's files are done, as with one worker.
+void TDecryptionRun::ObjectDone() {
+  if (pool_) pool_->Drain();
+}
+
+void TDecryptionRun::FolderNotWalked(const std::string& folder, const std::string& reason) {
+  if (hooks_.FolderNotWalked) hooks_.FolderNotWalked(folder, reason);
+}
+
+void TDecryptionRun::FileFound(const TWalkFile& file) {
   if (jobs_ <= 1) {
-    const TFileResult result = handler_({*folder, name, path, listed});
-    if (hooks_.FileProcessed) hooks_.FileProcessed(path, result);
+    const TFileResult result = decrypter_.ProcessFile(*file.folder, file.name, file.path, file.listed, &outputs_made_);
+    if (hooks_.FileProcessed) hooks_.FileProcessed(file.path, result);
     return;
   }
   if (!pool_) pool_ = std::make_unique<TFilePool>(jobs_, abort_);
   TFilePool::Job job;
-  job.names = {EntryKey(*folder, name), EntryKey(*folder, OutputNameFor(name))};
-  job.work = [this, folder, name, path, listed] { return handler_({*folder, name, path, listed}); };
-  job.release = [this, path](const std::vector<std::string>& lines, const TFileResult& result) {
-    if (release_lines_) release_lines_(lines);
+  job.names = {EntryKey(*file.folder, file.name), EntryKey(*file.folder, OutputNameFor(file.name))};
+  job.work = [this, folder = file.folder, name = file.name, path = file.path, listed = file.listed] {
+    return decrypter_.ProcessFile(*folder, name, path, listed, &outputs_made_);
+  };
+  job.release = [this, path = file.path](const std::vector<std::string>& lines, const TFileResult& result) {
+    decrypter_.LogLines(lines);
     if (hooks_.FileProcessed) hooks_.FileProcessed(path, result);
   };
   pool_->Submit(std::move(job));

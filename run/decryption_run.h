@@ -1,18 +1,11 @@
-// One decryption run: the walk over the object list and the folders below it.
+// One decryption run: the walk (run/tree_walk.h) over the object list and the folders below it,
+// every file found whose name the decrypter accepts, and every listed file, handed to its
+// ProcessFile, with the record of the outputs this run made so that none of them is replaced by a
+// later file of the run. A file that has been started is finished first when the abort request
+// is set. Every normal end logs "Finished!".
 //
-// Entries are taken in list order; a file entry goes to ProcessFile, a folder entry is walked
-// depth first in the order the file system lists it, and every file found whose name the
-// decrypter accepts goes to ProcessFile. Inside a listed folder every step goes through open
-// folder handles: sub-folders are opened relative to their parent and never through a link, so
-// a folder swapped for a link during the run steers nothing, and paths of any length work.
-// Symbolic links met while walking are neither followed nor decrypted; kernel pseudo file
-// systems are not entered. A tree deeper than the open-handle budget is still walked in full:
-// the outermost folders are let go (their remaining entries kept in memory) and reopened level by
-// level, each checked to be the folder that was walked before. The abort request is tested
-// before each list entry, after opening each folder and before each further entry of a folder; a
-// file that has been started is finished first. Every normal end logs "Finished!".
-//
-// The hooks are how a front end watches: status text and event pass run in main-thread blocks.
+// The hooks are how a front end watches. FolderEntered, EventPass and FinishLog run in
+// main-thread blocks; FileProcessed and FolderNotWalked on the walking thread.
 #pragma once
 
 #include <functional>
@@ -24,6 +17,7 @@
 #include "run/abort_request.h"
 #include "run/file_pool.h"
 #include "run/outputs_made.h"
+#include "run/tree_walk.h"
 
 struct TRunHooks {
   // The folder just entered, ending in "/" (shown as the status text).
@@ -39,27 +33,14 @@ struct TRunHooks {
   std::function<void(const std::string& folder, const std::string& reason)> FolderNotWalked;
 };
 
-// A file the walk takes: the open folder that holds it, its name there, the full path that
-// messages show, and whether the user listed it (then a link named by it is followed).
-struct TFoundFile {
-  const platform::Folder& folder;
-  const std::string& name;
-  const std::string& path;
-  bool listed = false;
-};
-using TFileHandler = std::function<TFileResult(const TFoundFile& file)>;
-
-class TDecryptionRun {
+class TDecryptionRun final : private TWalkVisitor {
  public:
-  // Every file taken goes to the decrypter's ProcessFile, with the record of the outputs this
-  // run made: none of them is replaced by a later file of the run.
   TDecryptionRun(TDecrypterClass& decrypter, const TAbortRequest& abort, TRunHooks hooks);
-  // Every file taken goes to `handler` (a look at the files without decrypting them).
-  TDecryptionRun(TFileHandler handler, const TAbortRequest& abort, TRunHooks hooks);
+  ~TDecryptionRun() override;
 
   // How many files are restored at once (default 1: one after the other, as they are met). With
   // more, the files are handed to a pool (run/file_pool.h) and the log lines, FileProcessed and
-  // the deletion rules come out exactly as with one; a run over the decrypter's files only.
+  // the deletion rules come out exactly as with one.
   void SetJobs(std::size_t jobs);
   // Walks `objects` and logs "Finished!" at the end; returns 0.
   int DecryptObjects(const std::vector<std::string>& objects);
@@ -67,30 +48,21 @@ class TDecryptionRun {
   void ScanFolder(const std::string& folder);
 
  private:
-  struct Level;
-  void ScanLevel(Level& level);
-  bool Next(Level& level, std::string& name, platform::EntryKind& kind);
-  std::optional<platform::Folder> OpenSubFolder(Level& parent, const std::string& name);
-  void ReleaseOutermost();
-  bool Reopen(Level& level);
-  void NotWalked(const std::string& folder, const std::string& reason);
-  void WalkFolder(const std::string& folder);
-  void Process(const std::shared_ptr<platform::Folder>& folder, const std::string& name, const std::string& path,
-               bool listed);
+  bool Wants(std::string_view name) override;
+  void FileFound(const TWalkFile& file) override;
+  void FolderEntered(const std::string& folder) override;
+  void EntryDone() override;
+  void ObjectDone() override;
+  void FolderNotWalked(const std::string& folder, const std::string& reason) override;
   // Waits for the files in flight and releases them.
   void FinishPool();
 
-  TFileHandler handler_;
+  TDecrypterClass& decrypter_;
   TOutputsMade outputs_made_;  // emptied as each DecryptObjects starts
   const TAbortRequest& abort_;
   TRunHooks hooks_;
-  // The walk's current branch, outermost first, and the full path of the deepest folder.
-  std::vector<Level*> levels_;
-  std::string path_;
-  std::string root_;
-  std::size_t budget_ = 0;
+  TTreeWalk walk_;
   std::size_t jobs_ = 1;
-  std::function<void(const std::vector<std::string>& lines)> release_lines_;
   std::unique_ptr<TFilePool> pool_;  // declared last: its workers end before the rest goes
 };
 

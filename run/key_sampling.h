@@ -1,5 +1,5 @@
 // Learning the key from the encrypted files of an object list, without an original: a walk (the
-// same as a decryption run's, see decryption_run.h) that reads the head and the end of every
+// same as a decryption run's, see tree_walk.h) that reads the head and the end of every
 // encrypted file of a type the search can use (key_search.h), through the open folder that holds
 // it and with the same exclusive open a decryption uses, and feeds them to TKeySearch with the
 // file's owner and folder. Files of other types are counted, not opened. Nothing is written. The

@@ -24,6 +24,7 @@
 #include "platform/file_system.h"
 #include "platform/program.h"
 #include "run/decryption_run.h"
+#include "run/dry_run.h"
 #include "run/key_sampling.h"
 #include "run/log_file.h"
 
@@ -307,22 +308,9 @@ int main(int argc, char** argv) {
   }
 
   if (options->dry_run) {
-    // The same walk with a handler that only looks: nothing is opened, nothing written.
-    std::uint64_t would_decrypt = 0;
-    TDecryptionRun listing(
-        [&](const TFoundFile& file) -> TFileResult {
-          const std::string output_name = OutputNameFor(file.name);
-          if (options->no_overwrite && file.folder.KindOf(output_name) != platform::EntryKind::Missing) {
-            TFileResult left;
-            left.outcome = TFileOutcome::OutputExists;
-            return left;
-          }
-          ++would_decrypt;
-          log(PrintableName(file.path));
-          return {};
-        },
-        g_abort, hooks);
-    listing.DecryptObjects(objects);
+    // The same walk, only looking: nothing is opened, nothing written.
+    const std::uint64_t would_decrypt = DryRun(objects, options->no_overwrite, g_abort, hooks,
+                                               [&](const std::string& path) { log(PrintableName(path)); });
     progress.Clear();
     output.Flush();
     std::cerr << "Dry run: " << would_decrypt << " encrypted files would be decrypted, " << counts.skipped

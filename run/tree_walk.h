@@ -1,0 +1,79 @@
+// The walk over an object list and the folders below it, shared by the decryption run, the key
+// search and the dry run; what is done with what it finds is the visitor's.
+//
+// Entries are taken in list order: a file entry goes to the visitor as listed (a link named by it
+// may be followed), a folder entry is walked depth first in the order the file system lists it.
+// Inside a listed folder every step goes through open folder handles: sub-folders are opened
+// relative to their parent and never through a link, so a folder swapped for a link during the
+// walk steers nothing, and paths of any length work. Links met while walking are neither followed
+// nor handed on, nor are FIFOs, sockets or devices; kernel pseudo file systems are not entered,
+// and another volume only when it is of a kind walked by default. A tree deeper than the
+// open-handle budget is still walked in full: the outermost folders are let go (their remaining
+// entries kept in memory) and reopened level by level, each checked to be the folder walked
+// before. The abort request is tested before each list entry, after opening each folder and
+// before each further entry of a folder. Every call to the visitor comes from the walking thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "run/abort_request.h"
+
+// A file handed on: the open folder that holds it, its name there, the full path that messages
+// show, and whether the user listed it.
+struct TWalkFile {
+  const std::shared_ptr<platform::Folder>& folder;
+  const std::string& name;
+  const std::string& path;
+  bool listed = false;
+};
+
+class TWalkVisitor {
+ public:
+  virtual ~TWalkVisitor() = default;
+  // Whether a file of this name (without its folder), found while walking, is to be handed on.
+  // Only such files are, and only for them is a folder that was let go opened again.
+  virtual bool Wants(std::string_view name) = 0;
+  virtual void FileFound(const TWalkFile& file) = 0;
+  // A folder about to be opened, its path ending in the separator.
+  virtual void FolderEntered(const std::string& /*folder*/) {}
+  // After every directory entry of a folder, whatever it was.
+  virtual void EntryDone() {}
+  // After every entry of the object list.
+  virtual void ObjectDone() {}
+  // A folder, or the rest of one, that could not be walked, with the system's reason.
+  virtual void FolderNotWalked(const std::string& /*folder*/, const std::string& /*reason*/) {}
+};
+
+class TTreeWalk {
+ public:
+  TTreeWalk(TWalkVisitor& visitor, const TAbortRequest& abort);
+  ~TTreeWalk();
+  TTreeWalk(const TTreeWalk&) = delete;
+  TTreeWalk& operator=(const TTreeWalk&) = delete;
+
+  // Walks the object list; entries that are blank (characters up to the space only) or name
+  // nothing are skipped.
+  void WalkObjects(const std::vector<std::string>& objects);
+  // Walks one folder (with or without a trailing separator) and every folder below it.
+  void WalkFolder(const std::string& folder);
+
+ private:
+  struct Level;
+  void ScanLevel(Level& level);
+  bool Next(Level& level, std::string& name, platform::EntryKind& kind);
+  std::optional<platform::Folder> OpenSubFolder(Level& parent, const std::string& name);
+  void ReleaseOutermost();
+  bool Reopen(Level& level);
+
+  TWalkVisitor& visitor_;
+  const TAbortRequest& abort_;
+  // The walk's current branch, outermost first, and the full path of the deepest folder.
+  std::vector<Level*> levels_;
+  std::string path_;
+  std::string root_;
+  std::size_t budget_ = 0;
+};
