@@ -2,6 +2,7 @@
 """Make the benchmark data for quorvale-decrypt (standard library only, deterministic).
 
 Usage: make_data.py DATA_DIR [--key HEX] [--seed N] [--big-mib N]
+       make_data.py DATA_DIR --scale [--key HEX] [--seed N]
 
 Writes into DATA_DIR:
   big/big.bin.zonk   1 GiB of random-looking bytes, XORed with the key repeated from offset 0
@@ -14,6 +15,13 @@ Writes into DATA_DIR:
   small/             10,000 .zonk files of 1-8 KiB in 100 folders of 100
   small.pristine/    not made here: run.sh copies small/ when it needs a pristine set
   .complete          written last; holds the parameters, so an interrupted run is redone
+
+With --scale, only (and nothing else):
+  scale/             1,000,000 entries: 10,000 folders (100 of 99 sub-folders each) and
+                     990,000 files, 100 in each sub-folder; the files are empty (o*.dat) but
+                     for 99 .zonk files of 1-8 KiB (z*.bin.zonk) and 16 encrypted files of
+                     known types (zk*.png/.pdf/.docx.zonk), so --find-key settles the key
+  .complete-scale    written last, as .complete
 
 Speed: all content is cut from one random pool that is encrypted once. Slices start at
 offsets that are multiples of 8 and every file starts at offset 0, so a slice of the
@@ -199,12 +207,55 @@ def make_small(root: str, rng: random.Random, pool: Pool) -> None:
     os.replace(tmp, root)
 
 
+SCALE_TOP = 100
+SCALE_SUB = 99
+SCALE_FILES_PER_SUB = 100
+
+
+def make_scale(root: str, rng: random.Random, pool: Pool, key: bytes) -> tuple:
+    tmp = root + ".tmp"
+    if os.path.exists(tmp):
+        shutil.rmtree(tmp)
+    os.mkdir(tmp)
+    folders = []
+    for t in range(SCALE_TOP):
+        top = f"t{t:03d}"
+        os.mkdir(os.path.join(tmp, top))
+        folders.append(top)
+        for u in range(SCALE_SUB):
+            folders.append(f"{top}/u{u:02d}")
+            os.mkdir(os.path.join(tmp, folders[-1]))
+    leaves = [f for f in folders if "/" in f]
+    known = sum(n for _, n in KNOWN_TYPES)
+    files = len(leaves) * SCALE_FILES_PER_SUB - known  # the known types make up the rest
+    zonk = 0
+    n = 0
+    for leaf in leaves:
+        base = os.path.join(tmp, leaf)
+        for _ in range(SCALE_FILES_PER_SUB):
+            if n == files:
+                break
+            if n % 10_000 == 9_999:
+                write_file(os.path.join(base, f"z{n:06d}.bin.zonk"),
+                           pool.slice(rng.randint(1 * KiB, 8 * KiB), encrypted=True))
+                zonk += 1
+            else:
+                os.close(os.open(os.path.join(base, f"o{n:06d}.dat"), os.O_WRONLY | os.O_CREAT, 0o644))
+            n += 1
+    known = seed_known_types(tmp, leaves, rng, key)
+    if os.path.exists(root):
+        shutil.rmtree(root)
+    os.replace(tmp, root)
+    return len(folders), n + known, zonk + known
+
+
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("data_dir")
     ap.add_argument("--key", default="0123456789ABCDEF", help="8-byte key as 16 hex digits")
     ap.add_argument("--seed", type=int, default=20240601)
     ap.add_argument("--big-mib", type=int, default=1024, help="size of big.bin.zonk in MiB")
+    ap.add_argument("--scale", action="store_true", help="make only scale/ (1,000,000 entries)")
     args = ap.parse_args()
 
     try:
@@ -217,7 +268,7 @@ def main() -> int:
 
     data = os.path.abspath(args.data_dir)
     os.makedirs(data, exist_ok=True)
-    stamp = os.path.join(data, ".complete")
+    stamp = os.path.join(data, ".complete-scale" if args.scale else ".complete")
     if os.path.exists(stamp):
         os.unlink(stamp)
 
@@ -229,6 +280,14 @@ def main() -> int:
         print(f"[{time.monotonic() - t0:6.1f}s] {msg}", file=sys.stderr, flush=True)
 
     step("pool ready")
+    if args.scale:
+        pool.rng = random.Random(args.seed + 6)
+        folders, files, zonk = make_scale(os.path.join(data, "scale"), random.Random(args.seed + 7), pool, key)
+        step(f"scale/: {folders} folders, {files} files, {zonk} .zonk")
+        with open(stamp, "w") as f:
+            f.write(f"version={FORMAT_VERSION}\nkey={args.key.upper()}\nseed={args.seed}\n")
+        step("done")
+        return 0
     for sub in ("big", "mid"):
         os.makedirs(os.path.join(data, sub), exist_ok=True)
     make_big(os.path.join(data, "big", "big.bin.zonk"), args.big_mib * MiB, pool)

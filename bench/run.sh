@@ -7,7 +7,8 @@
 #   apt-get install -y hyperfine time cmake ninja-build g++ python3
 #
 # Environment knobs: QD_BENCH_KEY (default 0123456789ABCDEF), QD_BENCH_ROUNDS (5),
-# QD_BENCH_RUNS (3 timed runs per command per round), QD_BENCH_WARMUP (2 per command per round).
+# QD_BENCH_RUNS (3 timed runs per command per round), QD_BENCH_WARMUP (2 per command per round),
+# QD_BENCH_SCALE=1 (also the rows over 1,000,000 entries; their data, made once, takes minutes).
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -38,6 +39,12 @@ if ! grep -qx "key=${KEY^^}" "$DATA/.complete" 2>/dev/null; then
   python3 "$HERE/make_data.py" "$DATA" --key "$KEY"
 fi
 
+SCALE=$DATA/scale
+if [[ ${QD_BENCH_SCALE:-0} == 1 ]] && ! grep -qx "key=${KEY^^}" "$DATA/.complete-scale" 2>/dev/null; then
+  echo "== making the data of 1,000,000 entries in $SCALE"
+  python3 "$HERE/make_data.py" "$DATA" --scale --key "$KEY"
+fi
+
 BIG=$DATA/big/big.bin.zonk
 MID=$DATA/mid/mid.bin.zonk
 TREE=$DATA/tree
@@ -53,6 +60,7 @@ clean_outputs() {
   find "$SMALL" -type f ! -name '*.zonk' -delete
   find "$TREE" -type f -name 'z*' ! -name '*.zonk' -delete
   find "$TREE" -type f -name '.*.part' -delete
+  [[ ! -d $SCALE ]] || find "$SCALE" -type f ! -name '*.zonk' ! -name 'o*.dat' -delete
 }
 clean_outputs
 
@@ -125,6 +133,30 @@ row walk "walk, 100k entries, no .zonk" 1.0 0 none \
 row findkey "find-key dry run, tree of 100k entries" 1.5 0 none \
   "$BIN --find-key --dry-run $TREE" "true" \
   "find $TREE -name '*.zonk'" "true" "true"
+
+# 2c. Scale (QD_BENCH_SCALE=1): 1,000,000 entries in 10,000 folders, 115 of them .zonk files
+#     (decrypted again in every run, their outputs replaced; removed at the end), then the key
+#     search and the dry run over the same entries, then the walk's peak memory.
+if [[ ${QD_BENCH_SCALE:-0} == 1 ]]; then
+  scale_clean="find $SCALE -type f ! -name '*.zonk' ! -name 'o*.dat' -delete"
+  row walkscale "walk, 1,000,000 entries in 10,000 folders" 0.5 0 none \
+    "$BIN --key $KEY $SCALE" "true" \
+    "find $SCALE -name '*.zonk'" "true" "bash -c \"$scale_clean\""
+  row findkeyscale "find-key dry run, 1,000,000 entries" 1.5 0 none \
+    "$BIN --find-key --dry-run $SCALE" "true" \
+    "find $SCALE -name '*.zonk'" "true" "true"
+  echo
+  echo "== peak memory over 1,000,000 entries (/usr/bin/time -v, maximum resident set size)"
+  : >"$RESULTS/memory-scale.tsv"
+  for pair in "walk:--key $KEY" "findkey:--find-key --dry-run"; do
+    label=${pair%%:*} args=${pair#*:}
+    /usr/bin/time -v -o "$RESULTS/time-v.scale-$label.txt" "$BIN" $args "$SCALE" >/dev/null 2>&1
+    kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$RESULTS/time-v.scale-$label.txt")
+    echo "   $label ($args): $kib KiB (goal: under 65536 KiB)"
+    echo "$label $kib" >>"$RESULTS/memory-scale.tsv"
+  done
+  bash -c "$scale_clean"
+fi
 
 # 3. 10,000 small .zonk files: decrypt (outputs deleted before each run) vs cp -r.
 row small "10,000 small files" 2.0 0 none \
