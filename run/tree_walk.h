@@ -14,7 +14,9 @@
 // before each further entry of a folder. Every call to the visitor comes from the walking thread.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
