@@ -19,14 +19,6 @@ struct DirectorySearch::State {
   std::string name;
 };
 
-void DirectorySearch::DeleteState::operator()(State* state) const { delete state; }
-
-Expected<DirectorySearch> DirectorySearch::Open(const Folder& folder) {
-  StatePointer state(new State);
-  state->folder = Handle(folder.Native());
-  return DirectorySearch(std::move(state));
-}
-
 bool DirectorySearch::Next(Entry& entry) {
   State& state = *state_;
   for (;;) {
@@ -64,6 +56,14 @@ bool DirectorySearch::Next(Entry& entry) {
     entry.name = state.name;
     return true;
   }
+}
+
+void DirectorySearch::DeleteState::operator()(State* state) const { delete state; }
+
+Expected<DirectorySearch> DirectorySearch::Open(const Folder& folder) {
+  StatePointer state(new State);
+  state->folder = Handle(folder.Native());
+  return DirectorySearch(std::move(state));
 }
 
 }  // namespace platform
