@@ -8,7 +8,6 @@
 #include "platform/win32_text.h"
 
 namespace platform {
-
 namespace {
 
 // Whose links a path the user gave is followed through: the user's own, and the administrator's
