@@ -22,6 +22,7 @@
 #include "engine/key_derivation.h"
 #include "engine/output_record.h"
 
+#include "platform/disk.h"
 #include "platform/file_system.h"
 
 class TUserNotice;
@@ -125,6 +126,9 @@ class TDecrypterClass {
   // Off: a file whose output name exists (anything of that name, a link included) is not
   // opened and ends as OutputExists, and no output ever replaces an existing entry. On by default.
   void SetReplaceExistingOutputs(bool replace) { replace_outputs_ = replace; }
+  // The disk every output is made, written, named and every encrypted file deleted through: the
+  // real one unless a test hands in another, which must outlive the decrypter's use of it.
+  void UseDisk(platform::Disk& disk) { disk_ = &disk; }
 
   void DisableActiveInfection();
 
@@ -165,6 +169,7 @@ class TDecrypterClass {
   std::vector<platform::FileIdentity> held_files_;
   std::unordered_set<std::string> keep_encrypted_;
   bool replace_outputs_ = true;
+  platform::Disk* disk_ = &platform::Disk::Real();
   std::atomic<bool> deletion_stopped_{false};
 };
 

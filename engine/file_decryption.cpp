@@ -54,8 +54,8 @@ namespace {
 // everyone else on it, root's own services included.
 constexpr std::uint64_t kReservePercent = 5;
 
-bool SpaceHolds(const platform::Folder& folder, std::uint64_t size) {
-  const auto space = folder.Space();
+bool SpaceHolds(platform::Disk& disk, const platform::Folder& folder, std::uint64_t size) {
+  const auto space = disk.Space(folder);
   if (!space) return true;  // the system cannot tell: the write itself still fails cleanly
   const std::uint64_t reserve = space->total / 100 * kReservePercent;
   return space->available > reserve && space->available - reserve >= size;
@@ -107,7 +107,7 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
     const auto count = static_cast<std::size_t>(got);
     DecryptBuffer(buffer.Data(), count, offset);
     ends.Keep(buffer.Data(), count);
-    if (!output.WriteAll(buffer.Data(), count)) return false;
+    if (!disk_->Write(output, buffer.Data(), count)) return false;
     offset += count;
   }
   bytes = offset;
@@ -139,7 +139,7 @@ TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
       default: return TRefusal::OutputNotReplaceable;
     }
   }
-  if (!SpaceHolds(*file.folder, file.status.size)) return TRefusal::NoSpace;
+  if (!SpaceHolds(*disk_, *file.folder, file.status.size)) return TRefusal::NoSpace;
   return TRefusal::None;
 }
 
@@ -217,7 +217,7 @@ platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platfor
                                                       TFileResult& result) const {
   if (!file.outputs) return output.Commit(durable, replace_existing);
   // The flush of the content, the slow part of a durable commit, is done before the hold.
-  if (durable && !output.Content().Sync()) return platform::LastSystemError();
+  if (durable && !disk_->Sync(output.Content())) return platform::LastSystemError();
   const auto made = output.Content().Status();
   const auto hold = file.outputs->HoldPlacements();
   const auto existing = file.folder->StatusOf(file.output_name);
@@ -248,7 +248,7 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   if (file.output_name == file.name) return;
   result.refusal = OutputRefusal(file);
   if (result.refusal != TRefusal::None) return;
-  auto output = platform::ReplacementFile::Create(*file.folder, file.output_name, &file.status);
+  auto output = disk_->CreateReplacement(*file.folder, file.output_name, &file.status);
   if (!output) return;
 
   Log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(file.Filename)));
@@ -300,7 +300,7 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   result.outcome = TFileOutcome::Decrypted;
   // Only the file that was decrypted, as it was decrypted: one that changed meanwhile (also in
   // place, same size), is read-only or is in use stays.
-  if (delete_input && file.folder->DeleteIfUnchanged(file.name, file.input, file.status)) {
+  if (delete_input && disk_->DeleteIfUnchanged(*file.folder, file.name, file.input, file.status)) {
     result.outcome = TFileOutcome::DecryptedAndDeleted;
     Log(std::string(texts::kDeletedEncryptedFile) + PrintableName(file.Filename));
   }

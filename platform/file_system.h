@@ -158,6 +158,8 @@ class Folder {
   FileIdentity identity_;
 };
 
+class Disk;
+
 // A new file that takes the place of the entry `name` of a folder only when Commit() succeeds.
 // While it is written it has no name where the file system allows that (a crash leaves nothing
 // behind) and a hidden temporary name in the same folder otherwise; a failure or a crash never
@@ -167,9 +169,12 @@ class ReplacementFile {
  public:
   // Creates the new file, empty and positioned at its start, with the permission bits of `model`
   // (and, when the process may, its owner and group); without a model, with the default bits for
-  // new files. The folder must outlive the replacement file.
+  // new files. The folder must outlive the replacement file. Its flush, close and naming go
+  // through `disk` (platform/disk.h), which must outlive it too; without one, the real disk.
   static Expected<ReplacementFile> Create(const Folder& folder, const std::string& name,
                                           const FileStatus* model);
+  static Expected<ReplacementFile> Create(const Folder& folder, const std::string& name,
+                                          const FileStatus* model, Disk& disk);
   ~ReplacementFile();
   ReplacementFile(ReplacementFile&& other) noexcept;
   ReplacementFile& operator=(ReplacementFile&&) = delete;
@@ -186,10 +191,11 @@ class ReplacementFile {
   void Discard();
 
  private:
-  ReplacementFile(const Folder& folder, std::string name, std::string temporary, File file);
+  ReplacementFile(const Folder& folder, std::string name, std::string temporary, File file, Disk& disk);
   bool PlaceUnderTemporaryName();
 
   const Folder* folder_;
+  Disk* disk_;
   std::string name_;
   std::string temporary_;  // empty while the content has no name
   File file_;
@@ -217,9 +223,14 @@ class DirectorySearch {
   std::optional<SystemError> Failure() const { return failure_; }
 
  private:
+  // The system's own listing state, known to the system's file alone.
   struct State;
-  explicit DirectorySearch(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  struct DeleteState {
+    void operator()(State* state) const;
+  };
+  using StatePointer = std::unique_ptr<State, DeleteState>;
+  explicit DirectorySearch(StatePointer state);
+  StatePointer state_;
   std::optional<SystemError> failure_;
 };
 

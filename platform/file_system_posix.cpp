@@ -9,6 +9,7 @@
 //
 // Every step inside a folder goes through its descriptor (openat, fstatat, renameat, ...), so no
 // step resolves a path through a folder that may have been swapped since it was opened.
+#include "platform/disk.h"
 #include "platform/file_system.h"
 #include "platform/temporary_name.h"
 
@@ -131,18 +132,6 @@ bool IsPathSeparator(char c) { return c == '/'; }
 char PathSeparator() { return '/'; }
 std::string WithSystemSeparators(std::string path) { return path; }
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
 std::int64_t File::Read(void* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(Fd(handle_), buffer, size);
@@ -203,15 +192,6 @@ bool File::Close() {
 
 Folder::~Folder() {
   if (handle_ != kNoHandle) ::close(Fd(handle_));
-}
-
-Folder::Folder(Folder&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), identity_(other.identity_) {}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  std::swap(handle_, other.handle_);
-  std::swap(identity_, other.identity_);
-  return *this;
 }
 
 Expected<Folder> Folder::Open(const Path& path) {
@@ -326,20 +306,8 @@ Expected<File> Folder::CreateNewFile(const std::string& name) const {
 
 bool Folder::Sync() const { return ::fsync(Fd(handle_)) == 0; }
 
-ReplacementFile::ReplacementFile(const Folder& folder, std::string name, std::string temporary, File file)
-    : folder_(&folder), name_(std::move(name)), temporary_(std::move(temporary)), file_(std::move(file)) {}
-
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : folder_(other.folder_),
-      name_(std::move(other.name_)),
-      temporary_(std::move(other.temporary_)),
-      file_(std::move(other.file_)),
-      pending_(std::exchange(other.pending_, false)) {}
-
-ReplacementFile::~ReplacementFile() { Discard(); }
-
 Expected<ReplacementFile> ReplacementFile::Create(const Folder& folder, const std::string& name,
-                                                  const FileStatus* model) {
+                                                  const FileStatus* model, Disk& disk) {
   if (!IsEntryName(name)) return SystemError{EINVAL};
   const int dir = Fd(folder.Native());
   const mode_t mode = model != nullptr ? static_cast<mode_t>(model->permissions) : DefaultNewFileMode();
@@ -360,7 +328,7 @@ Expected<ReplacementFile> ReplacementFile::Create(const Folder& folder, const st
     if (fd < 0) return SystemError{EEXIST};
   }
   File file(fd);
-  ReplacementFile replacement(folder, name, std::move(temporary), std::move(file));
+  ReplacementFile replacement(folder, name, std::move(temporary), std::move(file), disk);
 
   static const uid_t our_user = ::geteuid();
   static const gid_t our_group = ::getegid();
@@ -389,35 +357,50 @@ bool ReplacementFile::PlaceUnderTemporaryName() {
 Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
   if (!pending_) return SystemError{EINVAL};
   const int dir = Fd(folder_->Native());
-  if (durable && !file_.Sync()) return LastSystemError();
+  if (durable && !disk_->Sync(file_)) return LastSystemError();
   if (temporary_.empty()) {
     // Linking the unnamed file under the name succeeds only while the name is free; an existing
     // file is replaced by a rename from a temporary name instead, which is atomic.
-    if (LinkUnnamedFile(Fd(file_.Native()), dir, name_)) {
+    if (disk_->Link(*folder_, file_, temporary_, name_)) {
       pending_ = false;
-      if (!file_.Close()) {
+      if (!disk_->Close(file_)) {
         const SystemError error = LastSystemError();
         ::unlinkat(dir, name_.c_str(), 0);
         return error;
       }
-      if (durable && !folder_->Sync()) return LastSystemError();
+      if (durable && !disk_->SyncFolder(*folder_)) return LastSystemError();
       return true;
     }
     if (errno != EEXIST || !replace_existing || !PlaceUnderTemporaryName()) return LastSystemError();
   }
-  if (!file_.Close()) return LastSystemError();
+  if (!disk_->Close(file_)) return LastSystemError();
   if (replace_existing) {
-    if (::renameat(dir, temporary_.c_str(), dir, name_.c_str()) != 0) return LastSystemError();
+    if (!disk_->Rename(*folder_, file_, temporary_, name_)) return LastSystemError();
   } else {
-    // A hard link takes the name only while it is free (renameat2's RENAME_NOREPLACE is not
-    // available on every file system); the temporary name goes afterwards.
-    if (::linkat(dir, temporary_.c_str(), dir, name_.c_str(), 0) != 0) return LastSystemError();
+    if (!disk_->Link(*folder_, file_, temporary_, name_)) return LastSystemError();
     ::unlinkat(dir, temporary_.c_str(), 0);
     temporary_.clear();
   }
   pending_ = false;
-  if (durable && !folder_->Sync()) return LastSystemError();
+  if (durable && !disk_->SyncFolder(*folder_)) return LastSystemError();
   return true;
+}
+
+bool Disk::Link(const Folder& folder, File& content, const std::string& temporary, const std::string& name) {
+  const int dir = Fd(folder.Native());
+  if (temporary.empty()) return LinkUnnamedFile(Fd(content.Native()), dir, name);
+  // A hard link takes the name only while it is free (renameat2's RENAME_NOREPLACE is not
+  // available on every file system); the caller removes the temporary name afterwards.
+  return ::linkat(dir, temporary.c_str(), dir, name.c_str(), 0) == 0;
+}
+
+bool Disk::Rename(const Folder& folder, File& /*content*/, const std::string& temporary, const std::string& name) {
+  const int dir = Fd(folder.Native());
+  if (temporary.empty()) {
+    errno = EINVAL;  // an unnamed file is given a name by Link only
+    return false;
+  }
+  return ::renameat(dir, temporary.c_str(), dir, name.c_str()) == 0;
 }
 
 void ReplacementFile::Discard() {
@@ -437,18 +420,13 @@ struct DirectorySearch::State {
   std::size_t position = 0;
 };
 
-DirectorySearch::DirectorySearch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+void DirectorySearch::DeleteState::operator()(State* state) const { delete state; }
 
 Expected<DirectorySearch> DirectorySearch::Open(const Folder& folder) {
-  auto state = std::make_unique<State>();
+  StatePointer state(new State);
   state->folder = Fd(folder.Native());
   return DirectorySearch(std::move(state));
 }
-
-DirectorySearch::DirectorySearch(DirectorySearch&& other) noexcept
-    : state_(std::move(other.state_)), failure_(other.failure_) {}
-
-DirectorySearch::~DirectorySearch() = default;
 
 bool DirectorySearch::Next(Entry& entry) {
   State& state = *state_;
@@ -482,16 +460,6 @@ bool DirectorySearch::Next(Entry& entry) {
     default: entry.kind = EntryKind::Other; break;
   }
   return true;
-}
-
-std::optional<File> OpenExclusiveForReading(const Path& path, FileStatus* status) {
-  std::string name;
-  auto folder = Folder::OpenParentOf(path, name);
-  if (!folder) return std::nullopt;
-  FileStatus found;
-  auto file = folder->OpenForReading(name, /*follow_link=*/true, found);
-  if (file && status != nullptr) *status = found;
-  return file;
 }
 
 bool FileExists(const Path& path) {

@@ -22,10 +22,15 @@ struct SystemError {
   static SystemError NotFound();
   static SystemError IsAFolder();
   static SystemError AccessDenied();
+  // The failures a disk gives on its own: no space left, and an input/output error.
+  static SystemError NoSpace();
+  static SystemError InputOutput();
 };
 
 // The result of the last failed system call of this thread.
 SystemError LastSystemError();
+// Makes `error` the last failure of this thread, as a failing system call would.
+void SetLastSystemError(const SystemError& error);
 
 template <class T>
 class Expected {

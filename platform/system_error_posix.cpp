@@ -14,7 +14,10 @@ std::string SystemError::Reason() const {
 SystemError SystemError::NotFound() { return SystemError{ENOENT}; }
 SystemError SystemError::IsAFolder() { return SystemError{EISDIR}; }
 SystemError SystemError::AccessDenied() { return SystemError{EACCES}; }
+SystemError SystemError::NoSpace() { return SystemError{ENOSPC}; }
+SystemError SystemError::InputOutput() { return SystemError{EIO}; }
 
 SystemError LastSystemError() { return SystemError{errno}; }
+void SetLastSystemError(const SystemError& error) { errno = error.code; }
 
 }  // namespace platform

@@ -34,7 +34,10 @@ std::string SystemError::Reason() const {
 SystemError SystemError::NotFound() { return SystemError{ERROR_FILE_NOT_FOUND}; }
 SystemError SystemError::IsAFolder() { return SystemError{static_cast<int>(kErrorDirectoryNotSupported)}; }
 SystemError SystemError::AccessDenied() { return SystemError{ERROR_ACCESS_DENIED}; }
+SystemError SystemError::NoSpace() { return SystemError{ERROR_DISK_FULL}; }
+SystemError SystemError::InputOutput() { return SystemError{ERROR_IO_DEVICE}; }
 
 SystemError LastSystemError() { return SystemError{static_cast<int>(::GetLastError())}; }
+void SetLastSystemError(const SystemError& error) { ::SetLastError(static_cast<DWORD>(error.code)); }
 
 }  // namespace platform

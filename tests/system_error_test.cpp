@@ -37,6 +37,8 @@ TEST(SystemError, NamedReasonsSayWhatTheyMean) {
       {"not found", platform::SystemError::NotFound(), {"no such file", "not found", "cannot find"}},
       {"a folder", platform::SystemError::IsAFolder(), {"is a directory", "directory"}},
       {"access denied", platform::SystemError::AccessDenied(), {"permission denied", "access denied", "access is denied"}},
+      {"no space", platform::SystemError::NoSpace(), {"no space", "not enough space", "disk full", "disk is full"}},
+      {"i/o error", platform::SystemError::InputOutput(), {"input/output", "i/o"}},
   };
   std::vector<std::string> texts;
   for (const Case& c : cases) {

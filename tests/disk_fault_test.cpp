@@ -1,0 +1,203 @@
+// A disk that fails: each output-side step of decrypting one file failed the way a real disk
+// fails it, on every system and without privileges. Whatever step fails, the encrypted file
+// stays as it was, nothing partial stands under the output name, an existing output survives a
+// failed replacement, and the log says what happened.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/decrypter_class.h"
+#include "platform/disk.h"
+#include "run/outputs_made.h"
+#include "tests/process_file_fixture.h"
+
+namespace {
+
+using namespace testing_support;
+
+enum class Fault {
+  FullVolume,    // the space look finds the volume full
+  CreateNoSpace,  // the output cannot be created: no space for another entry
+  WriteNoSpace,   // a write midway takes nothing: the disk is full
+  ShortWrite,     // a write midway takes half of what it was given, then the disk is full
+  FlushError,     // the flush before the output takes its name fails
+  LinkError,      // giving the output its (free) name fails
+  RenameError,    // replacing an existing output fails
+  DeleteRefused,  // the encrypted file cannot be deleted
+};
+
+// The real disk, but for one step that fails at its `at`-th call.
+class FaultyDisk : public platform::Disk {
+ public:
+  FaultyDisk(Fault fault, int at) : fault_(fault), at_(at) {}
+  bool Struck() const { return struck_; }
+
+  std::optional<platform::VolumeSpace> Space(const platform::Folder& folder) override {
+    if (Strikes(Fault::FullVolume)) return platform::VolumeSpace{0, std::uint64_t{1} << 30};
+    return Disk::Space(folder);
+  }
+  platform::Expected<platform::ReplacementFile> CreateReplacement(const platform::Folder& folder,
+                                                                  const std::string& name,
+                                                                  const platform::FileStatus* model) override {
+    if (Strikes(Fault::CreateNoSpace)) return platform::SystemError::NoSpace();
+    return Disk::CreateReplacement(folder, name, model);
+  }
+  bool Write(platform::File& file, const void* buffer, std::size_t size) override {
+    if (Strikes(Fault::WriteNoSpace)) return Fail(platform::SystemError::NoSpace());
+    if (Strikes(Fault::ShortWrite)) {
+      if (!Disk::Write(file, buffer, size / 2)) return false;
+      return Fail(platform::SystemError::NoSpace());
+    }
+    return Disk::Write(file, buffer, size);
+  }
+  bool Sync(platform::File& file) override {
+    if (Strikes(Fault::FlushError)) return Fail(platform::SystemError::InputOutput());
+    return Disk::Sync(file);
+  }
+  bool Link(const platform::Folder& folder, platform::File& content, const std::string& temporary,
+            const std::string& name) override {
+    if (Strikes(Fault::LinkError)) return Fail(platform::SystemError::InputOutput());
+    return Disk::Link(folder, content, temporary, name);
+  }
+  bool Rename(const platform::Folder& folder, platform::File& content, const std::string& temporary,
+              const std::string& name) override {
+    if (Strikes(Fault::RenameError)) return Fail(platform::SystemError::InputOutput());
+    return Disk::Rename(folder, content, temporary, name);
+  }
+  bool DeleteIfUnchanged(const platform::Folder& folder, const std::string& name, platform::File& opened,
+                         const platform::FileStatus& seen) override {
+    if (Strikes(Fault::DeleteRefused)) return Fail(platform::SystemError::AccessDenied());
+    return Disk::DeleteIfUnchanged(folder, name, opened, seen);
+  }
+
+ private:
+  bool Strikes(Fault step) {
+    if (step != fault_ || struck_ || ++calls_ < at_) return false;
+    struck_ = true;
+    return true;
+  }
+  static bool Fail(const platform::SystemError& error) {
+    platform::SetLastSystemError(error);
+    return false;
+  }
+
+  Fault fault_;
+  int at_;
+  int calls_ = 0;
+  bool struck_ = false;
+};
+
+class DiskFault : public ProcessFile {};
+
+TEST_F(DiskFault, EveryFailedStepKeepsTheEncryptedFileAndLeavesNothingPartial) {
+  enum class Ends { NotStarted, Failed, DecryptedKept };
+  struct Case {
+    const char* name;
+    Fault fault;
+    int at;                // which call of the step fails
+    bool existing_output;  // an older file stands under the output name
+    TFileOutcome outcome;
+    TRefusal refusal;
+    Ends ends;
+  };
+  // Three chunks of the engine's stream, so a write midway leaves written bytes behind it.
+  const std::string plain = Bytes((std::size_t{3} << 19) + 5);
+  const Case cases[] = {
+      {"full volume", Fault::FullVolume, 1, false, TFileOutcome::OutputNotCreated, TRefusal::NoSpace, Ends::NotStarted},
+      {"full volume, older output", Fault::FullVolume, 1, true, TFileOutcome::OutputNotCreated, TRefusal::NoSpace,
+       Ends::NotStarted},
+      {"no space to create", Fault::CreateNoSpace, 1, false, TFileOutcome::OutputNotCreated, TRefusal::None,
+       Ends::NotStarted},
+      {"no space at the first write", Fault::WriteNoSpace, 1, false, TFileOutcome::Failed, TRefusal::None,
+       Ends::Failed},
+      {"no space midway", Fault::WriteNoSpace, 2, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
+      {"no space midway, older output", Fault::WriteNoSpace, 2, true, TFileOutcome::Failed, TRefusal::None,
+       Ends::Failed},
+      {"short write midway", Fault::ShortWrite, 2, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
+      {"short last write", Fault::ShortWrite, 4, true, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
+      {"flush error", Fault::FlushError, 1, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
+      {"flush error, older output", Fault::FlushError, 1, true, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
+      {"link error", Fault::LinkError, 1, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
+      {"rename error over an older output", Fault::RenameError, 1, true, TFileOutcome::Failed, TRefusal::None,
+       Ends::Failed},
+      {"deletion refused", Fault::DeleteRefused, 1, false, TFileOutcome::Decrypted, TRefusal::None,
+       Ends::DecryptedKept},
+      {"deletion refused, older output", Fault::DeleteRefused, 1, true, TFileOutcome::Decrypted, TRefusal::None,
+       Ends::DecryptedKept},
+  };
+  // Alone, and inside a run that keeps the record of its outputs (which flushes and places the
+  // output itself).
+  for (const bool in_run : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (in_run ? ", in a run" : ", alone"));
+      FaultyDisk disk(c.fault, c.at);
+      decrypter.UseDisk(disk);
+      KeepEncryptedFiles(false);  // every fault must keep it all the same
+      const std::string input = Encrypt("photo.raw.zonk", plain);
+      const std::string encrypted = ReadFile(input);
+      const std::string output = dir / "photo.raw";
+      if (c.existing_output) WriteFile(output, "older output");
+      log.lines.clear();
+
+      TFileResult result;
+      if (in_run) {
+        auto folder = platform::Folder::Open(dir.path());
+        ASSERT_TRUE(folder);
+        TOutputsMade outputs;
+        result = decrypter.ProcessFile(*folder, "photo.raw.zonk", input, /*follow_link=*/false, &outputs);
+      } else {
+        result = decrypter.ProcessFile(input);
+      }
+
+      EXPECT_TRUE(disk.Struck());
+      EXPECT_EQ(result.outcome, c.outcome);
+      EXPECT_EQ(result.refusal, c.refusal);
+      Lines expected = {"Encrypted file: " + input};
+      if (c.ends != Ends::NotStarted) expected.push_back("Decrypted file: " + output);
+      if (c.ends == Ends::Failed) expected.push_back("File could not be processed properly. Skipping ...");
+      if (c.ends == Ends::DecryptedKept) expected.push_back("Status: Successfully processed!");
+      expected.emplace_back();
+      EXPECT_EQ(log.lines, expected);
+      EXPECT_EQ(ReadFile(input), encrypted);
+      if (c.ends == Ends::DecryptedKept) {
+        EXPECT_EQ(ReadFile(output), plain);
+        EXPECT_EQ(result.bytes, plain.size());
+      } else if (c.existing_output) {
+        EXPECT_EQ(ReadFile(output), "older output");
+      } else {
+        EXPECT_FALSE(Exists(output));
+      }
+      // No temporary or partial file is left beside them.
+      std::vector<std::string> names = {"photo.raw.zonk"};
+      if (c.existing_output || c.ends == Ends::DecryptedKept) names.push_back("photo.raw");
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(Entries(), names);
+      decrypter.UseDisk(platform::Disk::Real());
+      EmptyTheFolder();
+    }
+  }
+}
+
+// Through a disk that fails nothing, the steps are the real ones: the output is complete and
+// the encrypted file goes, with and without an older output to replace.
+TEST_F(DiskFault, AFaultThatNeverStrikesChangesNothing) {
+  const std::string plain = Bytes((std::size_t{3} << 19) + 5);
+  for (const bool existing_output : {false, true}) {
+    SCOPED_TRACE(existing_output);
+    FaultyDisk disk(Fault::LinkError, /*at=*/1000);
+    decrypter.UseDisk(disk);
+    KeepEncryptedFiles(false);
+    const std::string input = Encrypt("photo.raw.zonk", plain);
+    if (existing_output) WriteFile(dir / "photo.raw", "older output");
+    EXPECT_EQ(decrypter.ProcessFile(input).outcome, TFileOutcome::DecryptedAndDeleted);
+    EXPECT_FALSE(disk.Struck());
+    EXPECT_EQ(ReadFile(dir / "photo.raw"), plain);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"photo.raw"}));
+    decrypter.UseDisk(platform::Disk::Real());
+    EmptyTheFolder();
+  }
+}
+
+}  // namespace
