@@ -41,6 +41,22 @@ TEST(LogFile, AFileThatCannotBeCreatedIsReportedWithItsName) {
   EXPECT_TRUE(std::filesystem::is_empty(PathOf(dir / "folder")));
 }
 
+// Its owner made it read-only while the run wrote the new log: the file stays as it was, and the
+// save says why, as a read-only refusal.
+TEST(LogFile, ALogMadeReadOnlyDuringTheRunIsKept) {
+  TempDir dir;
+  WriteFile(dir / "log.txt", "earlier log");
+  auto writer = TLogFileWriter::Create(dir / "log.txt", "ISO-8859-1");
+  ASSERT_TRUE(Succeeded(writer));
+  writer->AppendLine("Finished!");
+  MakeReadOnly(dir / "log.txt");
+  const auto saved = writer->Commit();
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.Error().kind, TRecordError::TKind::ReadOnly);
+  EXPECT_EQ(saved.Error().text, "Error writing file \"" + dir / "log.txt" + "\". The file is read-only.");
+  EXPECT_EQ(ReadFile(dir / "log.txt"), "earlier log");
+}
+
 TEST(LogFile, ALogThatIsNeverCommittedLeavesNoEmptyFile) {
   TempDir dir;
   { auto abandoned = TLogFileWriter::Create(dir / "never.txt", "UTF-8"); }
