@@ -145,6 +145,7 @@ int ExitCode(const TRunConsole& console, const TRunCounts& counts, int records_e
   return records_exit_code;
 }
 
+// The steps in their order; one that cannot go on ends the program with its exit code.
 int Execute(const std::vector<std::string>& arguments) {
   const auto options = ParseCliOptions(arguments);
   if (!options) return UsageError(options.Error().reason).code;
