@@ -8,13 +8,12 @@ constexpr std::size_t kFlushThreshold = 64 * 1024;
 
 }  // namespace
 
-std::optional<TLogFileWriter> TLogFileWriter::Create(const std::string& path, std::string& error,
-                                                     const std::string& charset, TRefusal* refusal) {
+TRecordResult<TLogFileWriter> TLogFileWriter::Create(const std::string& path, const std::string& charset) {
   const std::string target_charset = charset.empty() ? platform::SystemNarrowCharset() : charset;
   auto encoder = platform::NarrowEncoder::ForCharset(target_charset);
   if (!encoder) encoder = platform::NarrowEncoder::ForCharset("UTF-8");
-  auto target = TOutputTarget::Open(path, error, refusal);
-  if (!target) return std::nullopt;
+  auto target = TOutputTarget::Open(path);
+  if (!target) return target.Error();
   TLogFileWriter writer(std::move(*target), *encoder);
   if (platform::IsUtf8Charset(target_charset)) writer.pending_ = "\xEF\xBB\xBF";
   return writer;
@@ -32,15 +31,15 @@ bool TLogFileWriter::Flush() {
   return written;
 }
 
-bool TLogFileWriter::Commit(std::string& error) {
+TRecordResult<> TLogFileWriter::Commit() {
   Flush();
-  return target_.Commit(error);
+  return target_.Commit();
 }
 
-bool SaveLogFile(const std::string& path, const std::vector<std::string>& lines, std::string& error,
-                 const std::string& charset) {
-  auto writer = TLogFileWriter::Create(path, error, charset);
-  if (!writer) return false;
+TRecordResult<> SaveLogFile(const std::string& path, const std::vector<std::string>& lines,
+                            const std::string& charset) {
+  auto writer = TLogFileWriter::Create(path, charset);
+  if (!writer) return writer.Error();
   for (const std::string& line : lines) writer->AppendLine(line);
-  return writer->Commit(error);
+  return writer->Commit();
 }

@@ -3,7 +3,6 @@
 // file, a device or a read-only file is treated: run/output_target.h.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,20 +12,17 @@
 
 class TLogFileWriter {
  public:
-  using TRefusal = TOutputTarget::TRefusal;
-
-  // `charset` empty: the system's narrow character set. On failure `error` names the file and
-  // the reason, and `refusal` (when given) says which kind of failure it was.
-  static std::optional<TLogFileWriter> Create(const std::string& path, std::string& error,
-                                              const std::string& charset = {}, TRefusal* refusal = nullptr);
+  // `charset` empty: the system's narrow character set. The writer, or why the file may not or
+  // cannot be used (run/record_error.h).
+  static TRecordResult<TLogFileWriter> Create(const std::string& path, const std::string& charset = {});
   TLogFileWriter(TLogFileWriter&&) noexcept = default;
   TLogFileWriter& operator=(TLogFileWriter&&) = delete;
 
   // The file the log will take the place of, which no output of the run may replace.
   std::optional<platform::FileIdentity> Identity() const { return target_.Identity(); }
   bool AppendLine(std::string_view line);
-  // Writes what is buffered and puts the file in place; false with `error` set on failure.
-  bool Commit(std::string& error);
+  // Writes what is buffered and puts the file in place, or says why it is not.
+  TRecordResult<> Commit();
 
  private:
   TLogFileWriter(TOutputTarget target, platform::NarrowEncoder encoder)
@@ -38,6 +34,6 @@ class TLogFileWriter {
   std::string pending_;
 };
 
-// Saves `lines` as a log file in one go; false with `error` set on failure.
-bool SaveLogFile(const std::string& path, const std::vector<std::string>& lines, std::string& error,
-                 const std::string& charset = {});
+// Saves `lines` as a log file in one go, or says why it is not saved.
+TRecordResult<> SaveLogFile(const std::string& path, const std::vector<std::string>& lines,
+                            const std::string& charset = {});

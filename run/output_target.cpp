@@ -6,8 +6,17 @@
 
 namespace {
 
-std::string CannotCreate(const std::string& path, const std::string& reason) {
+std::string CannotCreateText(const std::string& path, const std::string& reason) {
   return "Cannot create file \"" + PrintableName(path) + "\". " + reason;
+}
+
+TRecordError CannotCreate(const std::string& path, const std::string& reason) {
+  return {TRecordError::TKind::CannotCreate, CannotCreateText(path, reason)};
+}
+
+TRecordError NotWritten(const std::string& path, const std::string& reason,
+                        TRecordError::TKind kind = TRecordError::TKind::NotWritten) {
+  return {kind, "Error writing file \"" + PrintableName(path) + "\". " + reason};
 }
 
 }  // namespace
@@ -16,45 +25,35 @@ TOutputTarget::~TOutputTarget() {
   if (!committed_) RemovePlaceholder();
 }
 
-std::optional<TOutputTarget> TOutputTarget::Open(const std::string& path, std::string& error, TRefusal* refusal) {
-  TRefusal ignored{};
-  TRefusal& why = refusal != nullptr ? *refusal : ignored;
-  why = TRefusal::CannotCreate;
+TRecordResult<TOutputTarget> TOutputTarget::Open(const std::string& path) {
   if (path.empty()) {
-    error = CannotCreate(path, platform::SystemError::NotFound().Reason());
-    return std::nullopt;
+    return CannotCreate(path, platform::SystemError::NotFound().Reason());
   }
   auto target = platform::ResolveWriteTarget(path);
   if (!target) {
-    error = CannotCreate(path, target.Error().Reason());
-    return std::nullopt;
+    return CannotCreate(path, target.Error().Reason());
   }
 
   if (!target->foreign_link.empty()) {
-    error = CannotCreate(path, "It leads through a link that belongs to another user: " +
+    return CannotCreate(path, "It leads through a link that belongs to another user: " +
                                    PrintableName(target->foreign_link) + ".");
-    return std::nullopt;
   }
 
   TOutputTarget writer(path);
   switch (target->kind) {
     case platform::EntryKind::Directory:
-      error = CannotCreate(path, platform::SystemError::IsAFolder().Reason());
-      return std::nullopt;
+      return CannotCreate(path, platform::SystemError::IsAFolder().Reason());
     case platform::EntryKind::Other: {
       // A disk or partition keeps its partition table and file system in its first bytes.
       if (target->block_device) {
-        error = CannotCreate(path, "It is a block device (a disk or a partition).");
-        return std::nullopt;
+        return CannotCreate(path, "It is a block device (a disk or a partition).");
       }
       auto device = platform::OpenInPlaceForWriting(*target);
       if (!device) {
-        error = CannotCreate(path, device.Error().Reason());
-        return std::nullopt;
+        return CannotCreate(path, device.Error().Reason());
       }
       writer.in_place_ = std::move(*device);
       writer.identity_ = target->status.identity;
-      why = TRefusal::None;
       return writer;
     }
     default:
@@ -67,8 +66,7 @@ std::optional<TOutputTarget> TOutputTarget::Open(const std::string& path, std::s
   } else {
     auto folder = platform::Folder::OpenParentOf(target->path, writer.name_);
     if (!folder) {
-      error = CannotCreate(path, folder.Error().Reason());
-      return std::nullopt;
+      return CannotCreate(path, folder.Error().Reason());
     }
     writer.folder_ = std::make_shared<platform::Folder>(std::move(*folder));
   }
@@ -76,25 +74,20 @@ std::optional<TOutputTarget> TOutputTarget::Open(const std::string& path, std::s
   if (target->kind == platform::EntryKind::File) {
     existing = target->status;
     if ((existing->permissions & 0222) == 0) {
-      why = TRefusal::ReadOnly;
-      error = CannotCreate(path, "The file is read-only.");
-      return std::nullopt;
+      return TRecordError{TRecordError::TKind::ReadOnly, CannotCreateText(path, "The file is read-only.")};
     }
     if (!writer.folder_->MayWrite(writer.name_)) {
-      error = CannotCreate(path, platform::SystemError::AccessDenied().Reason());
-      return std::nullopt;
+      return CannotCreate(path, platform::SystemError::AccessDenied().Reason());
     }
   } else {
     auto placeholder = writer.folder_->CreateNewFile(writer.name_);
     if (!placeholder) {
-      error = CannotCreate(path, placeholder.Error().Reason());
-      return std::nullopt;
+      return CannotCreate(path, placeholder.Error().Reason());
     }
     writer.created_placeholder_ = true;
     existing = placeholder->Status();
     if (!existing) {
-      error = CannotCreate(path, platform::LastSystemError().Reason());
-      return std::nullopt;
+      return CannotCreate(path, platform::LastSystemError().Reason());
     }
   }
   writer.identity_ = existing->identity;
@@ -102,11 +95,9 @@ std::optional<TOutputTarget> TOutputTarget::Open(const std::string& path, std::s
   auto replacement = platform::ReplacementFile::Create(*writer.folder_, writer.name_,
                                                        writer.created_placeholder_ ? nullptr : &*existing);
   if (!replacement) {
-    error = CannotCreate(path, replacement.Error().Reason());
-    return std::nullopt;
+    return CannotCreate(path, replacement.Error().Reason());
   }
   writer.replacement_.emplace(std::move(*replacement));
-  why = TRefusal::None;
   return writer;
 }
 
@@ -121,29 +112,27 @@ bool TOutputTarget::Write(std::string_view bytes) {
   return true;
 }
 
-bool TOutputTarget::Commit(std::string& error) {
+TRecordResult<> TOutputTarget::Commit() {
   if (!failure_) {
     if (!replacement_) {
       if (in_place_.Close()) {
         committed_ = true;
-        return true;
+        return {};
       }
       failure_ = platform::LastSystemError();
     } else if (const auto now = folder_->StatusOf(name_); now && (now->permissions & 0222) == 0) {
       // Made read-only during the run: its owner wants it kept.
-      error = "Error writing file \"" + PrintableName(path_) + "\". The file is read-only.";
       replacement_->Discard();
-      return false;
+      return NotWritten(path_, "The file is read-only.", TRecordError::TKind::ReadOnly);
     } else if (const auto placed = replacement_->Commit(/*durable=*/false)) {
       committed_ = true;
-      return true;
+      return {};
     } else {
       failure_ = placed.Error();
     }
   }
   if (replacement_) replacement_->Discard();
-  error = "Error writing file \"" + PrintableName(path_) + "\". " + failure_->Reason();
-  return false;
+  return NotWritten(path_, failure_->Reason());
 }
 
 // Content that never came to be leaves no empty file of its name behind.

@@ -8,7 +8,8 @@
 //   is complete, keeping its permission bits, so a failed save never destroys an earlier one; a
 //   missing one is created empty at once, so that nothing else can take its name meanwhile (and
 //   removed again when the content is never committed);
-// - a read-only file is refused (ReadOnly), as is a folder or a name that cannot be created;
+// - a read-only file is refused (TRecordError::TKind::ReadOnly), as is a folder or a name that
+//   cannot be created (CannotCreate);
 // - a block device is refused; anything else (a device such as /dev/null, a FIFO, a terminal) is
 //   written to as it is and never replaced; a FIFO without a reader is refused;
 // - "/dev/stdout", "/dev/stderr", "/dev/fd/N" and "/proc/self/fd/N" are written through that
@@ -21,14 +22,12 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "run/record_error.h"
 
 class TOutputTarget {
  public:
-  enum class TRefusal { None, CannotCreate, ReadOnly };
-
-  // On failure `error` names the file and the reason, and `refusal` (when given) says which kind
-  // of failure it was.
-  static std::optional<TOutputTarget> Open(const std::string& path, std::string& error, TRefusal* refusal = nullptr);
+  // The target held, or why it may not or cannot be used.
+  static TRecordResult<TOutputTarget> Open(const std::string& path);
   ~TOutputTarget();
   TOutputTarget(TOutputTarget&&) noexcept = default;
   TOutputTarget& operator=(TOutputTarget&&) = delete;
@@ -37,8 +36,8 @@ class TOutputTarget {
   std::optional<platform::FileIdentity> Identity() const { return identity_; }
   // Appends every byte; after a failure nothing more is written and Commit reports it.
   bool Write(std::string_view bytes);
-  // Puts the content in place; false with `error` set on failure (an earlier Write's included).
-  bool Commit(std::string& error);
+  // Puts the content in place, or says why it is not (an earlier Write's failure included).
+  TRecordResult<> Commit();
 
  private:
   explicit TOutputTarget(std::string path) : path_(std::move(path)) {}

@@ -58,6 +58,16 @@ TEST_F(Cli, ExitCodesForUsageAndKeyProblems) {
       {"--report twice", {"--key", key, "--report", dir / "1.jsonl", "--report", dir / "2.jsonl", dir / "tree"}, 2,
        "--report may be given only once"},
       {"both key sources", {"--key", key, "--pair", "a", "b", dir / "tree"}, 2, "give one of"},
+      {"an option without its value", {"--key", key, dir / "tree", "--log"}, 2, "--log needs a value"},
+      {"--pair with one file", {"--pair", "a"}, 2, "--pair needs 2 values"},
+      {"--jobs out of range", {"--key", key, "--jobs", "65", dir / "tree"}, 2,
+       "--jobs takes a number from 1 to 64, not \"65\""},
+      {"--dry-run with a record", {"--key", key, "--dry-run", "--report", dir / "1.jsonl", dir / "tree"}, 2,
+       "--dry-run writes nothing: it takes no --log or --report"},
+      {"--report naming an encrypted file", {"--key", key, "--report", dir / "tree/a.txt.zonk", dir / "tree"}, 2,
+       "--report must not name an encrypted file"},
+      {"--report and --log naming one file", {"--key", key, "--log", dir / "1.log", "--report", dir / "1.log", dir / "tree"},
+       2, "--report and --log must name different files"},
       {"pair without extension", {"--pair", dir / "tree/notes.txt", dir / "tree/notes.txt", dir / "tree"}, 1,
        "could not determine a valid key"},
       {"pair too short", {"--pair", dir / "tree/a.txt.zonk", dir / "tree/notes.txt", dir / "tree"}, 1,
@@ -68,6 +78,9 @@ TEST_F(Cli, ExitCodesForUsageAndKeyProblems) {
     EXPECT_EQ(run.exit_code, c.exit_code) << c.what << ": " << run.err;
     EXPECT_NE(run.err.find(c.in_stderr), std::string::npos) << c.what << ": " << run.err;
   }
+  // A usage error is one line, then where the usage is.
+  EXPECT_EQ(RunCli({"--key", key}).err,
+            "quorvale-decrypt: no PATH to decrypt given\nTry 'quorvale-decrypt --help' for more information.\n");
   EXPECT_TRUE(std::filesystem::exists(dir / "tree/a.txt.zonk"));
   EXPECT_FALSE(std::filesystem::exists(dir / "tree/a.txt"));
   EXPECT_FALSE(Exists(dir / "1.log"));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "run/log_file.h"
+#include "tests/record_result.h"
 #include "tests/test_support_win32.h"
 #include "tests/walk_fixture.h"
 
@@ -49,8 +50,7 @@ TEST_F(Walk, ANameOutsideTheAnsiCodePageIsKeptAndOnlyTheLogFileShowsAQuestionMar
                               "Encrypted file: " + output + ".zonk", "Finished!"}));
 
   TempDir logs;
-  std::string error;
-  ASSERT_TRUE(SaveLogFile(logs / "log.txt", events, error)) << error;
+  ASSERT_TRUE(Succeeded(SaveLogFile(logs / "log.txt", events)));
   const std::string saved = ReadFile(logs / "log.txt");
   const std::string shown = "Gr\xFC\xDF" "e ?";
   EXPECT_NE(saved.find("Encrypted file: "), std::string::npos);

@@ -8,6 +8,7 @@
 
 #include "run/decryption_run.h"
 #include "run/output_target.h"
+#include "tests/record_result.h"
 #include "tests/test_support.h"
 #include "tests/test_support_win32.h"
 
@@ -48,11 +49,10 @@ TEST(HostLinks, ARecordNamedThroughTheUsersOwnLinkIsWrittenWhereItLeads) {
   for (const char* name : {"new.log", "existing.log"}) {
     SCOPED_TRACE(name);
     if (std::string(name) == "existing.log") WriteFile(tree + "\\outside\\" + name, "old content");
-    std::string error;
-    auto target = TOutputTarget::Open(tree + "\\walked\\folder-link\\" + name, error);
-    ASSERT_TRUE(target) << error;
+    auto target = TOutputTarget::Open(tree + "\\walked\\folder-link\\" + name);
+    ASSERT_TRUE(Succeeded(target));
     ASSERT_TRUE(target->Write("through the link"));
-    ASSERT_TRUE(target->Commit(error)) << error;
+    ASSERT_TRUE(Succeeded(target->Commit()));
     EXPECT_EQ(ReadFile(tree + "\\outside\\" + name), "through the link");
   }
 }

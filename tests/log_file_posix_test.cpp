@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "engine/utils.h"
 #include "run/log_file.h"
+#include "tests/record_result.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -20,7 +22,6 @@ using namespace testing_support;
 // file unchanged, except that a UTF-8 log turns what is no UTF-8 into U+FFFD.
 TEST(LogFile, EveryLineEndsInCrLfAndNamesKeepTheirBytes) {
   TempDir dir;
-  std::string error;
   struct Case {
     const char* charset;
     std::vector<std::string> lines;
@@ -37,7 +38,7 @@ TEST(LogFile, EveryLineEndsInCrLfAndNamesKeepTheirBytes) {
       {"ANSI_X3.4-1968", {"Encrypted file: /d/caf\xE9.zonk"}, "Encrypted file: /d/caf\xE9.zonk\r\n"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(SaveLogFile(dir / "log.txt", c.lines, error, c.charset)) << error;
+    ASSERT_TRUE(Succeeded(SaveLogFile(dir / "log.txt", c.lines, c.charset)));
     EXPECT_EQ(ReadFile(dir / "log.txt"), c.expected) << c.charset;
   }
 }
@@ -56,33 +57,35 @@ TEST(LogFile, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
   ::chmod((dir / "read-only.txt").c_str(), 0444);
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   MakeDirs(dir / "folder");
+  using TKind = TRecordError::TKind;
+  constexpr std::optional<TKind> kSaved;
   struct Case {
     std::string target;
-    bool saved;
-    TLogFileWriter::TRefusal refusal;
+    std::optional<TKind> refused;
   };
   const Case cases[] = {
-      {dir / "new.txt", true, TLogFileWriter::TRefusal::None},
-      {dir / "folder/../via-parent.txt", true, TLogFileWriter::TRefusal::None},
-      {dir / "folder/..", false, TLogFileWriter::TRefusal::CannotCreate},
-      {dir / "link.txt", true, TLogFileWriter::TRefusal::None},
-      {dir / "dangling.txt", true, TLogFileWriter::TRefusal::None},
-      {"/dev/null", true, TLogFileWriter::TRefusal::None},
-      {dir / "read-only.txt", false, TLogFileWriter::TRefusal::ReadOnly},
-      {dir / "fifo", false, TLogFileWriter::TRefusal::CannotCreate},
-      {dir / "folder", false, TLogFileWriter::TRefusal::CannotCreate},
-      {"", false, TLogFileWriter::TRefusal::CannotCreate},
+      {dir / "new.txt", kSaved},
+      {dir / "folder/../via-parent.txt", kSaved},
+      {dir / "folder/..", TKind::CannotCreate},
+      {dir / "link.txt", kSaved},
+      {dir / "dangling.txt", kSaved},
+      {"/dev/null", kSaved},
+      {dir / "read-only.txt", TKind::ReadOnly},
+      {dir / "fifo", TKind::CannotCreate},
+      {dir / "folder", TKind::CannotCreate},
+      {"", TKind::CannotCreate},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    std::string error;
-    TLogFileWriter::TRefusal refusal{};
-    auto writer = TLogFileWriter::Create(c.target, error, "ISO-8859-1", &refusal);
-    EXPECT_EQ(refusal, c.refusal);
-    ASSERT_EQ(writer.has_value(), c.saved) << error;
-    if (!writer) continue;
+    auto writer = TLogFileWriter::Create(c.target, "ISO-8859-1");
+    if (c.refused) {
+      ASSERT_FALSE(writer);
+      EXPECT_EQ(writer.Error().kind, *c.refused) << writer.Error().text;
+      continue;
+    }
+    ASSERT_TRUE(Succeeded(writer));
     writer->AppendLine("Finished!");
-    EXPECT_TRUE(writer->Commit(error)) << error;
+    EXPECT_TRUE(Succeeded(writer->Commit()));
   }
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
   EXPECT_EQ(ReadFile(dir / "real.txt"), "Finished!\r\n");
@@ -99,8 +102,7 @@ TEST(LogFile, AnExistingLogKeepsItsPermissions) {
   TempDir dir;
   WriteFile(dir / "private.txt", "old");
   ::chmod((dir / "private.txt").c_str(), 0600);
-  std::string error;
-  ASSERT_TRUE(SaveLogFile(dir / "private.txt", {"x"}, error, "UTF-8")) << error;
+  ASSERT_TRUE(Succeeded(SaveLogFile(dir / "private.txt", {"x"}, "UTF-8")));
   struct stat st {};
   ASSERT_EQ(::stat((dir / "private.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -133,11 +135,10 @@ TEST(LogFile, NoOtherUsersLinkSteersARecordAndNoDiskIsWritten) {
   };
   for (const std::string& target : refused) {
     SCOPED_TRACE(target);
-    std::string error;
-    TLogFileWriter::TRefusal refusal{};
-    EXPECT_FALSE(TLogFileWriter::Create(target, error, "UTF-8", &refusal));
-    EXPECT_EQ(refusal, TLogFileWriter::TRefusal::CannotCreate);
-    EXPECT_NE(error.find(PrintableName(target)), std::string::npos) << error;
+    const auto writer = TLogFileWriter::Create(target, "UTF-8");
+    ASSERT_FALSE(writer);
+    EXPECT_EQ(writer.Error().kind, TRecordError::TKind::CannotCreate);
+    EXPECT_NE(writer.Error().text.find(PrintableName(target)), std::string::npos) << writer.Error().text;
   }
   EXPECT_EQ(ReadFile(dir / "root-only"), "root's secret");
   EXPECT_FALSE(Exists(dir / "missing-target"));
@@ -148,8 +149,7 @@ TEST(LogFile, NoOtherUsersLinkSteersARecordAndNoDiskIsWritten) {
 
   // A link root made to a file of its own is followed, as before.
   ASSERT_EQ(::symlink("root-only", (dir / "roots-own").c_str()), 0);
-  std::string error;
-  ASSERT_TRUE(SaveLogFile(dir / "roots-own", {"Finished!"}, error, "ISO-8859-1")) << error;
+  ASSERT_TRUE(Succeeded(SaveLogFile(dir / "roots-own", {"Finished!"}, "ISO-8859-1")));
   EXPECT_EQ(ReadFile(dir / "root-only"), "Finished!\r\n");
 }
 
@@ -165,8 +165,7 @@ TEST(LogFile, AnOwnDescriptorIsWrittenThroughInPlace) {
   ASSERT_EQ(::stat(behind.c_str(), &before), 0);
   for (const std::string& target : {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
     SCOPED_TRACE(target);
-    std::string error;
-    ASSERT_TRUE(SaveLogFile(target, {target}, error, "ISO-8859-1")) << error;
+    ASSERT_TRUE(Succeeded(SaveLogFile(target, {target}, "ISO-8859-1")));
   }
   ::close(fd);
   struct stat after {};

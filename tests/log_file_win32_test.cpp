@@ -2,11 +2,13 @@
 // read-only attribute, the NUL device.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/text_encoding.h"
 #include "run/log_file.h"
+#include "tests/record_result.h"
 #include "tests/test_support.h"
 #include "tests/test_support_win32.h"
 
@@ -40,8 +42,7 @@ TEST(LogFileOnWindows, TheLogIsInTheAnsiCodePageAndWhatItLacksBecomesAQuestionMa
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string error;
-    ASSERT_TRUE(SaveLogFile(dir / "log.txt", {c.line}, error, c.charset)) << error;
+    ASSERT_TRUE(Succeeded(SaveLogFile(dir / "log.txt", {c.line}, c.charset)));
     EXPECT_EQ(ReadFile(dir / "log.txt"), c.expected);
   }
 }
@@ -54,30 +55,32 @@ TEST(LogFileOnWindows, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
   WriteFile(dir / "read-only.txt", "kept");
   MakeReadOnly(dir / "read-only.txt");
   MakeDirs(dir / "folder");
+  using TKind = TRecordError::TKind;
+  constexpr std::optional<TKind> kSaved;
   struct Case {
     std::string target;
-    bool saved;
-    TLogFileWriter::TRefusal refusal;
+    std::optional<TKind> refused;
   };
   const Case cases[] = {
-      {dir / "new.txt", true, TLogFileWriter::TRefusal::None},
-      {dir / "old.txt", true, TLogFileWriter::TRefusal::None},
-      {dir / "hidden.txt", true, TLogFileWriter::TRefusal::None},
-      {"NUL", true, TLogFileWriter::TRefusal::None},
-      {dir / "read-only.txt", false, TLogFileWriter::TRefusal::ReadOnly},
-      {dir / "folder", false, TLogFileWriter::TRefusal::CannotCreate},
-      {"", false, TLogFileWriter::TRefusal::CannotCreate},
+      {dir / "new.txt", kSaved},
+      {dir / "old.txt", kSaved},
+      {dir / "hidden.txt", kSaved},
+      {"NUL", kSaved},
+      {dir / "read-only.txt", TKind::ReadOnly},
+      {dir / "folder", TKind::CannotCreate},
+      {"", TKind::CannotCreate},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    std::string error;
-    TLogFileWriter::TRefusal refusal{};
-    auto writer = TLogFileWriter::Create(c.target, error, "CP1252", &refusal);
-    EXPECT_EQ(refusal, c.refusal);
-    ASSERT_EQ(writer.has_value(), c.saved) << error;
-    if (!writer) continue;
+    auto writer = TLogFileWriter::Create(c.target, "CP1252");
+    if (c.refused) {
+      ASSERT_FALSE(writer);
+      EXPECT_EQ(writer.Error().kind, *c.refused) << writer.Error().text;
+      continue;
+    }
+    ASSERT_TRUE(Succeeded(writer));
     writer->AppendLine("Finished!");
-    EXPECT_TRUE(writer->Commit(error)) << error;
+    EXPECT_TRUE(Succeeded(writer->Commit()));
   }
   EXPECT_EQ(ReadFile(dir / "new.txt"), "Finished!\r\n");
   EXPECT_EQ(ReadFile(dir / "old.txt"), "Finished!\r\n");

@@ -62,11 +62,13 @@ TEST(SystemError, NotFoundIsWhatTheSystemAnswersForAMissingFile) {
 TEST(SystemError, TheLogFileTargetGivesTheNamedReasons) {
   TempDir dir;
   MakeDirs(dir / "folder");
-  std::string error;
-  EXPECT_FALSE(SaveLogFile("", {"x"}, error));
-  EXPECT_EQ(error, "Cannot create file \"\". " + platform::SystemError::NotFound().Reason());
-  EXPECT_FALSE(SaveLogFile(dir / "folder", {"x"}, error));
-  EXPECT_EQ(error, "Cannot create file \"" + dir / "folder" + "\". " + platform::SystemError::IsAFolder().Reason());
+  const auto unnamed = SaveLogFile("", {"x"});
+  ASSERT_FALSE(unnamed);
+  EXPECT_EQ(unnamed.Error().text, "Cannot create file \"\". " + platform::SystemError::NotFound().Reason());
+  const auto on_folder = SaveLogFile(dir / "folder", {"x"});
+  ASSERT_FALSE(on_folder);
+  EXPECT_EQ(on_folder.Error().text,
+            "Cannot create file \"" + dir / "folder" + "\". " + platform::SystemError::IsAFolder().Reason());
 }
 
 }  // namespace

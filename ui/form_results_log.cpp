@@ -108,9 +108,8 @@ void TDecrypterForm::btnCopyClick() {
 void TDecrypterForm::btnSaveClick() {
   const std::optional<QString> path = environment_.dialogs->AskSaveFileName(this, open);
   if (!path) return;
-  std::string error;
-  if (!SaveLogFile(ui::PathOf(*path), logLines_, error)) {
-    environment_.dialogs->ShowMessage(this, GetApplicationTitle(), ui::TextOf(ui::PrintableName(error)),
+  if (const auto saved = SaveLogFile(ui::PathOf(*path), logLines_); !saved) {
+    environment_.dialogs->ShowMessage(this, GetApplicationTitle(), ui::TextOf(ui::PrintableName(saved.Error().text)),
                                       TBoxIcon::Error);
   }
 }

@@ -9,14 +9,16 @@
 
 namespace {
 
+using TApplied = TResult<void, TUsageError>;
+
 // One option: its spellings, its values as the usage shows them, its help text (lines joined
 // by '\n'), and what it does to the options with its values.
 struct TOptionDefinition {
   std::vector<std::string> names;
   std::vector<std::string> values;
   std::string help;
-  // Sets what the option says; false with `error` set when a value is malformed.
-  std::function<bool(TCliOptions&, std::span<const std::string> values, std::string& error)> apply;
+  // Sets what the option says, or says why a value is malformed.
+  std::function<TApplied(TCliOptions&, std::span<const std::string> values)> apply;
   // Given twice, the second would silently win (a script that appends options could switch
   // keys or records): a usage error instead.
   bool once = false;
@@ -26,30 +28,29 @@ const std::vector<TOptionDefinition>& Options() {
   static const std::vector<TOptionDefinition> options = {
       {{"--pair"}, {"ENCRYPTED", "ORIGINAL"},
        "learn the key from an encrypted file and its original\n(either order, each at least 640 bytes)",
-       [](TCliOptions& o, std::span<const std::string> v, std::string&) {
+       [](TCliOptions& o, std::span<const std::string> v) -> TApplied {
          o.pair = std::vector<std::string>{v[0], v[1]};
-         return true;
+         return {};
        }, true},
       {{"--key"}, {"HEX"}, "use a known key: the 16 hexadecimal digits shown for it",
-       [](TCliOptions& o, std::span<const std::string> v, std::string& error) {
+       [](TCliOptions& o, std::span<const std::string> v) -> TApplied {
          o.key_text = v[0];
-         if (ParseKeyText(v[0])) return true;
-         error = "--key takes 16 hexadecimal digits, not \"" + PrintableName(v[0]) + "\"";
-         return false;
+         if (ParseKeyText(v[0])) return {};
+         return TUsageError{"--key takes 16 hexadecimal digits, not \"" + PrintableName(v[0]) + "\""};
        }, true},
       {{"--find-key"}, {},
        "learn the key from the leading bytes of the encrypted files\nunder the PATHs (photos, documents, archives, ...)",
-       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.find_key = true; }, true},
+       [](TCliOptions& o, std::span<const std::string>) -> TApplied { o.find_key = true; return {}; }, true},
       {{"--dry-run"}, {}, "print the key and the encrypted files that would be\ndecrypted; write nothing",
-       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.dry_run = true; }},
+       [](TCliOptions& o, std::span<const std::string>) -> TApplied { o.dry_run = true; return {}; }},
       {{"--delete-encrypted"}, {},
        "delete each encrypted file once it has been decrypted and\nchecked (encrypted files are kept by default)",
-       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.delete_encrypted = true; }},
+       [](TCliOptions& o, std::span<const std::string>) -> TApplied { o.delete_encrypted = true; return {}; }},
       {{"--no-overwrite"}, {}, "leave every existing output as it is (that file is skipped)",
-       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.no_overwrite = true; }},
+       [](TCliOptions& o, std::span<const std::string>) -> TApplied { o.no_overwrite = true; return {}; }},
       {{"--jobs"}, {"N"},
        "restore up to N files at once (1 to 64, default 8); the log,\nreport and counts keep the walk's order",
-       [](TCliOptions& o, std::span<const std::string> v, std::string& error) {
+       [](TCliOptions& o, std::span<const std::string> v) -> TApplied {
          const std::string& text = v[0];
          if (!text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) {
                return c >= '0' && c <= '9';
@@ -57,26 +58,25 @@ const std::vector<TOptionDefinition>& Options() {
            const std::size_t jobs = std::stoul(text);
            if (jobs >= 1 && jobs <= 64) {
              o.jobs = jobs;
-             return true;
+             return {};
            }
          }
-         error = "--jobs takes a number from 1 to 64, not \"" + PrintableName(text) + "\"";
-         return false;
+         return TUsageError{"--jobs takes a number from 1 to 64, not \"" + PrintableName(text) + "\""};
        }, true},
       {{"--log"}, {"FILE"}, "also save the results log as FILE",
-       [](TCliOptions& o, std::span<const std::string> v, std::string&) {
+       [](TCliOptions& o, std::span<const std::string> v) -> TApplied {
          o.log_file = v[0];
-         return true;
+         return {};
        }, true},
       {{"--report"}, {"FILE"}, "write one JSON line per encrypted file met to FILE",
-       [](TCliOptions& o, std::span<const std::string> v, std::string&) {
+       [](TCliOptions& o, std::span<const std::string> v) -> TApplied {
          o.report_file = v[0];
-         return true;
+         return {};
        }, true},
       {{"--help", "-h"}, {}, "show this text",
-       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.help = true; }},
+       [](TCliOptions& o, std::span<const std::string>) -> TApplied { o.help = true; return {}; }},
       {{"--version"}, {}, "show the product name and version",
-       [](TCliOptions& o, std::span<const std::string>, std::string&) { return o.version = true; }},
+       [](TCliOptions& o, std::span<const std::string>) -> TApplied { o.version = true; return {}; }},
   };
   return options;
 }
@@ -129,7 +129,7 @@ std::string CliUsage() {
   return text;
 }
 
-std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& arguments, std::string& error) {
+TResult<TCliOptions, TUsageError> ParseCliOptions(const std::vector<std::string>& arguments) {
   TCliOptions options;
   bool options_ended = false;
   std::vector<const TOptionDefinition*> given;
@@ -145,35 +145,31 @@ std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& argum
     }
     const TOptionDefinition* definition = Find(argument);
     if (definition == nullptr) {
-      error = "unknown option " + PrintableName(argument);
-      return std::nullopt;
+      return TUsageError{"unknown option " + PrintableName(argument)};
     }
     if (definition->once && std::find(given.begin(), given.end(), definition) != given.end()) {
-      error = argument + " may be given only once";
-      return std::nullopt;
+      return TUsageError{argument + " may be given only once"};
     }
     given.push_back(definition);
     const std::size_t count = definition->values.size();
     if (i + count >= arguments.size()) {
-      error = argument + " needs " + (count == 1 ? "a value" : std::to_string(count) + " values");
-      return std::nullopt;
+      return TUsageError{argument + " needs " + (count == 1 ? "a value" : std::to_string(count) + " values")};
     }
-    if (!definition->apply(options, std::span(arguments).subspan(i + 1, count), error)) return std::nullopt;
+    if (auto applied = definition->apply(options, std::span(arguments).subspan(i + 1, count)); !applied) {
+      return applied.Error();
+    }
     i += count;
   }
   if (options.help || options.version) return options;
   const int key_sources = int{options.pair.has_value()} + int{options.key_text.has_value()} + int{options.find_key};
   if (key_sources != 1) {
-    error = "give one of --pair ENCRYPTED ORIGINAL, --key HEX or --find-key";
-    return std::nullopt;
+    return TUsageError{"give one of --pair ENCRYPTED ORIGINAL, --key HEX or --find-key"};
   }
   if (options.dry_run && (options.log_file || options.report_file)) {
-    error = "--dry-run writes nothing: it takes no --log or --report";
-    return std::nullopt;
+    return TUsageError{"--dry-run writes nothing: it takes no --log or --report"};
   }
   if (options.paths.empty()) {
-    error = "no PATH to decrypt given";
-    return std::nullopt;
+    return TUsageError{"no PATH to decrypt given"};
   }
   return options;
 }

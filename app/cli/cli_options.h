@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "run/result.h"
+
 struct TCliOptions {
   std::optional<std::vector<std::string>> pair;  // the two files, in the order given
   std::optional<std::string> key_text;
@@ -24,9 +26,13 @@ struct TCliOptions {
   bool version = false;
 };
 
-// Parses the arguments after the program name; on a usage error returns std::nullopt with a
-// one-line reason in `error`.
-std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& arguments, std::string& error);
+// A usage error: its one-line reason.
+struct TUsageError {
+  std::string reason;
+};
+
+// Parses the arguments after the program name: the options, or the usage error.
+TResult<TCliOptions, TUsageError> ParseCliOptions(const std::vector<std::string>& arguments);
 
 // The text --help prints.
 std::string CliUsage();

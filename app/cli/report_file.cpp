@@ -55,10 +55,9 @@ std::string ReportLine(const std::string& encrypted_path, const TFileResult& res
   return line;
 }
 
-std::optional<TReportWriter> TReportWriter::Create(const std::string& path, std::string& error,
-                                                   TOutputTarget::TRefusal* refusal) {
-  auto target = TOutputTarget::Open(path, error, refusal);
-  if (!target) return std::nullopt;
+TRecordResult<TReportWriter> TReportWriter::Create(const std::string& path) {
+  auto target = TOutputTarget::Open(path);
+  if (!target) return target.Error();
   return TReportWriter(std::move(*target));
 }
 
@@ -71,8 +70,8 @@ void TReportWriter::Add(const std::string& encrypted_path, const TFileResult& re
   }
 }
 
-bool TReportWriter::Commit(std::string& error) {
+TRecordResult<> TReportWriter::Commit() {
   target_.Write(pending_);
   pending_.clear();
-  return target_.Commit(error);
+  return target_.Commit();
 }

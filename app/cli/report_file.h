@@ -17,13 +17,13 @@
 
 class TReportWriter {
  public:
-  static std::optional<TReportWriter> Create(const std::string& path, std::string& error,
-                                             TOutputTarget::TRefusal* refusal = nullptr);
+  // The writer, or why the file may not or cannot be used (run/record_error.h).
+  static TRecordResult<TReportWriter> Create(const std::string& path);
 
   std::optional<platform::FileIdentity> Identity() const { return target_.Identity(); }
   void Add(const std::string& encrypted_path, const TFileResult& result);
-  // Writes what is buffered and puts the file in place; false with `error` set on failure.
-  bool Commit(std::string& error);
+  // Writes what is buffered and puts the file in place, or says why it is not.
+  TRecordResult<> Commit();
 
  private:
   explicit TReportWriter(TOutputTarget target) : target_(std::move(target)) {}

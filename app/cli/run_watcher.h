@@ -1,0 +1,32 @@
+// What the command line does as a run goes: every file done is counted and added to the report,
+// standard error is told why a file was skipped, failed its check or was refused, and which
+// folder could not be walked, and the progress line follows the walk.
+#pragma once
+
+#include "app/cli/progress_line.h"
+#include "app/cli/report_file.h"
+#include "app/cli/run_counts.h"
+#include "run/decryption_run.h"
+
+class TRunWatcher {
+ public:
+  // `report` null: no --report. `deletion_needs_proof`: deletion was asked for with a key that
+  // no pair proved; the first mismatch then ends deletion for the rest of the run, and standard
+  // error is told so once.
+  TRunWatcher(TRunCounts& counts, TProgressLine& progress, TReportWriter* report, bool deletion_needs_proof);
+  TRunWatcher(const TRunWatcher&) = delete;
+  TRunWatcher& operator=(const TRunWatcher&) = delete;
+
+  // The hooks of a run watched by this; they refer to it, so it outlives the run.
+  TRunHooks Hooks();
+
+ private:
+  void FileProcessed(const std::string& file, const TFileResult& result);
+  void FolderNotWalked(const std::string& folder, const std::string& reason);
+
+  TRunCounts& counts_;
+  TProgressLine& progress_;
+  TReportWriter* report_;
+  const bool deletion_needs_proof_;
+  bool told_deletion_stopped_ = false;
+};
