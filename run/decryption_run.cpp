@@ -258,7 +258,18 @@ bool TDecryptionRun::Reopen(Level& level) {
 }
 
 void TDecryptionRun::NotWalked(const std::string& folder, const std::string& reason) {
-  if (hooks_.FolderNotWalked) hooks_.FolderNotWalked(folder, reason);
+  if (!hooks_.FolderNotWalked) return;
+  if (!pool_) {
+    hooks_.FolderNotWalked(folder, reason);
+    return;
+  }
+  // Files walked before it may still be in work: the line takes its place in walk order.
+  TFilePool::Job job;
+  job.work = [] { return TFileResult{}; };
+  job.release = [this, folder, reason](const std::vector<std::string>&, const TFileResult&) {
+    hooks_.FolderNotWalked(folder, reason);
+  };
+  pool_->Submit(std::move(job));
 }
 
 void TDecryptionRun::SetJobs(std::size_t jobs) { jobs_ = std::max<std::size_t>(jobs, 1); }
@@ -286,6 +297,7 @@ void TDecryptionRun::Process(const std::shared_ptr<platform::Folder>& folder, co
   if (!pool_) pool_ = std::make_unique<TFilePool>(jobs_, abort_);
   TFilePool::Job job;
   job.names = {EntryKey(*folder, name), EntryKey(*folder, OutputNameFor(name))};
+  job.group = EntryKey(*folder, std::string());
   job.work = [this, folder, name, path, listed] { return handler_({*folder, name, path, listed}); };
   job.release = [this, path](const std::vector<std::string>& lines, const TFileResult& result) {
     if (release_lines_) release_lines_(lines);
