@@ -272,7 +272,17 @@ void TDecryptionRun::NotWalked(const std::string& folder, const std::string& rea
   pool_->Submit(std::move(job));
 }
 
-void TDecryptionRun::SetJobs(std::size_t jobs) { jobs_ = std::max<std::size_t>(jobs, 1); }
+void TDecryptionRun::SetJobs(std::size_t jobs) { jobs_ = jobs; }
+
+std::size_t TDecryptionRun::JobsFor(const platform::Folder& folder) {
+  if (jobs_ != kJobsPerVolume) return jobs_;
+  const std::uint64_t device = folder.Identity().device;
+  if (volume_device_ != device) {
+    volume_device_ = device;
+    volume_jobs_ = DefaultJobsFor(platform::VolumeKindOf(folder.Native()), platform::SeeksToRead(folder.Native()));
+  }
+  return volume_jobs_;
+}
 
 namespace {
 
@@ -289,12 +299,18 @@ std::string EntryKey(const platform::Folder& folder, const std::string& name) {
 
 void TDecryptionRun::Process(const std::shared_ptr<platform::Folder>& folder, const std::string& name,
                              const std::string& path, bool listed) {
-  if (jobs_ <= 1) {
+  const std::size_t jobs = JobsFor(*folder);
+  // A volume sized otherwise: the files of the last one are released first.
+  if (pool_ && pool_workers_ != jobs) FinishPool();
+  if (jobs <= 1) {
     const TFileResult result = handler_({*folder, name, path, listed});
     if (hooks_.FileProcessed) hooks_.FileProcessed(path, result);
     return;
   }
-  if (!pool_) pool_ = std::make_unique<TFilePool>(jobs_, abort_);
+  if (!pool_) {
+    pool_ = std::make_unique<TFilePool>(jobs, abort_);
+    pool_workers_ = jobs;
+  }
   TFilePool::Job job;
   job.names = {EntryKey(*folder, name), EntryKey(*folder, OutputNameFor(name))};
   job.group = EntryKey(*folder, std::string());

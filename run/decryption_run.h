@@ -15,8 +15,10 @@
 // The hooks are how a front end watches: status text and event pass run in main-thread blocks.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,9 +59,11 @@ class TDecryptionRun {
   // Every file taken goes to `handler` (a look at the files without decrypting them).
   TDecryptionRun(TFileHandler handler, const TAbortRequest& abort, TRunHooks hooks);
 
-  // How many files are restored at once (default 1: one after the other, as they are met). With
-  // more, the files are handed to a pool (run/file_pool.h) and the log lines, FileProcessed and
-  // the deletion rules come out exactly as with one; a run over the decrypter's files only.
+  // How many files are restored at once (default 1: one after the other, as they are met);
+  // kJobsPerVolume: as many as suit each volume the files are on (DefaultJobsFor). With more
+  // than one, the files are handed to a pool (run/file_pool.h) and the log lines, FileProcessed
+  // and the deletion rules come out exactly as with one; a run over the decrypter's files only.
+  static constexpr std::size_t kJobsPerVolume = 0;
   void SetJobs(std::size_t jobs);
   // Walks `objects` and logs "Finished!" at the end; returns 0.
   int DecryptObjects(const std::vector<std::string>& objects);
@@ -77,6 +81,8 @@ class TDecryptionRun {
   void WalkFolder(const std::string& folder);
   void Process(const std::shared_ptr<platform::Folder>& folder, const std::string& name, const std::string& path,
                bool listed);
+  // How many files of `folder`'s volume go at once.
+  std::size_t JobsFor(const platform::Folder& folder);
   // Waits for the files in flight and releases them.
   void FinishPool();
 
@@ -90,6 +96,9 @@ class TDecryptionRun {
   std::string root_;
   std::size_t budget_ = 0;
   std::size_t jobs_ = 1;
+  std::optional<std::uint64_t> volume_device_;  // with kJobsPerVolume: the last volume sized
+  std::size_t volume_jobs_ = 1;
+  std::size_t pool_workers_ = 0;
   std::function<void(const std::vector<std::string>& lines)> release_lines_;
   std::unique_ptr<TFilePool> pool_;  // declared last: its workers end before the rest goes
 };

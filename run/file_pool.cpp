@@ -24,11 +24,23 @@ struct TFilePool::Slot {
   TFileResult result;
 };
 
-std::size_t DefaultJobs() {
-  // Enough to keep a disk's queue or a share's round trips busy, few enough that the open files
-  // stay far below any handle limit; measured in bench/ (latency_fs.c).
-  constexpr std::size_t kJobs = 8;
-  return kJobs;
+std::size_t DefaultJobsFor(platform::VolumeKind kind, bool seeks_to_read) {
+  switch (kind) {
+    case platform::VolumeKind::Network:
+    case platform::VolumeKind::Unknown:
+      // Every step waits for a round trip (an unlisted FUSE file system's daemon is one too):
+      // over a 1 ms link 16 restored about 1.5 times as many files a second as 8, 32 little more.
+      return 16;
+    case platform::VolumeKind::LocalDisk:
+    case platform::VolumeKind::InMemory:
+      // Small files on a local disk: 4 was fastest, 8 and more slower again (the work is short
+      // and the workers meet in the file system). A disk that seeks gets fewer, since the pool
+      // spreads over folders.
+      return seeks_to_read ? 2 : 4;
+    default:
+      // Sticks, cards, discs and images: slow at scattered work, and rarely large trees.
+      return 2;
+  }
 }
 
 // Deep enough that the walk runs several folders ahead of the oldest file still in work (a

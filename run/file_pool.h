@@ -28,6 +28,7 @@
 
 #include "engine/decrypter_class.h"
 #include "engine/file_scope.h"
+#include "platform/volumes.h"
 #include "run/abort_request.h"
 
 class TFilePool {
@@ -84,5 +85,6 @@ class TFilePool {
   std::vector<std::thread> workers_;
 };
 
-// How many files a run restores at once unless told otherwise.
-std::size_t DefaultJobs();
+// How many files a run restores at once on a volume of this kind unless told otherwise (measured
+// with bench/run_latency.sh and bench/run.sh; see bench/README.md).
+std::size_t DefaultJobsFor(platform::VolumeKind kind, bool seeks_to_read);

@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
 
   hooks.FinishLog = log;
   TDecryptionRun run(*decrypter, g_abort, hooks);
-  run.SetJobs(options->jobs.value_or(DefaultJobs()));
+  run.SetJobs(options->jobs.value_or(TDecryptionRun::kJobsPerVolume));
   run.DecryptObjects(objects);
   progress.Clear();
   output.Flush();
