@@ -230,6 +230,7 @@ void TFilePool::Work() {
     if (--group->second == 0) running_in_group_.erase(group);
     MarkVerdict(sequence);
     job_ended_.notify_all();
-    work_ready_.notify_all();
+    // This worker looks for its next job at once; each job begun wakes one more idle worker.
+    work_ready_.notify_one();
   }
 }
