@@ -87,5 +87,6 @@ for key, label in rows:
     if key in m:
         print(f"{label:<24} {m[key]:>9.2f} {m['one'] / m[key]:>10.2f}")
 print(f"one / default = {m['one'] / m['default']:.2f} (goal >= 6)")
-print(f"default / xargs+cp = {m['default'] / m['xargs']:.2f} (goal <= 1.3)")
+same = "jobs" if "jobs" in m else "default"  # the row with as many workers as xargs
+print(f"{same} / xargs+cp with {jobs} workers = {m[same] / m['xargs']:.2f} (goal <= 1.3)")
 PY
