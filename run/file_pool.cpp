@@ -147,12 +147,18 @@ TFilePool::Slot* TFilePool::Pick() {
   Slot* best = nullptr;
   std::size_t best_running = 0;
   std::set<std::string_view> seen_groups;
+  std::map<std::string_view, std::uint64_t> oldest_unfinished;  // per group
   for (const std::unique_ptr<Slot>& held : slots_) {
     Slot& slot = *held;
+    if (slot.state == State::Running) oldest_unfinished.emplace(slot.job.group, slot.sequence);
     if (slot.state != State::Waiting) continue;
     const bool first = earliest == nullptr;
     if (first) earliest = &slot;
     if (!seen_groups.insert(slot.job.group).second) continue;
+    // Within one folder no job begins far ahead of the oldest one still in work there, so the
+    // files done but not yet shown stay few (an abort then stops about where one worker would).
+    const std::uint64_t oldest = oldest_unfinished.emplace(slot.job.group, slot.sequence).first->second;
+    if (slot.sequence - oldest >= 2 * workers_count_) continue;
     if (Conflicts(slot)) continue;
     if (!first && std::any_of(slot.folded_names.begin(), slot.folded_names.end(),
                               [&](const std::string& name) { return waiting_names_.count(name) > 1; })) {
