@@ -219,7 +219,7 @@ platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platfor
   // The flush of the content, the slow part of a durable commit, is done before the hold.
   if (durable && !disk_->Sync(output.Content())) return platform::LastSystemError();
   const auto made = output.Content().Status();
-  const auto hold = file.outputs->HoldPlacements();
+  const auto hold = file.outputs->HoldPlacements(file.folder->Identity(), file.output_name);
   const auto existing = file.folder->StatusOf(file.output_name);
   if (existing && file.outputs->MadeFromAnother(existing->identity, file.status.identity)) {
     result.refusal = TRefusal::OutputNotReplaceable;
@@ -274,10 +274,13 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   result.check_reason = std::move(check.reason);
   const bool mismatch = check.verdict == TRestoredVerdict::Mismatch;
   // With a key no pair proved, a mismatch stops the deletions of the files after it in walk
-  // order: in a pool, this file's decision waits for the verdicts of the files before it.
+  // order: in a pool, a file whose decision that can change (a verified one) or that stops the
+  // ones after it (a mismatch) waits for the verdicts of the files before it. Any other verdict
+  // keeps its file whatever came before and stops nothing, so it waits for none.
   TFileScope* const scope = TFileScope::Current();
   const bool in_walk_order = scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled();
-  if (in_walk_order && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
+  const bool waits = check.verdict == TRestoredVerdict::Verified || mismatch;
+  if (in_walk_order && waits && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
   const bool delete_input = DeletionAllowed(result) && !keep_encrypted_.contains(file.Filename);
   if (in_walk_order && scope->verdict_reached) scope->verdict_reached();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 #include "platform/file_system.h"
 
@@ -19,7 +20,9 @@ class TOutputRecord {
   // True when `output` is an output this run made from another encrypted file than `source`.
   virtual bool MadeFromAnother(const platform::FileIdentity& output, const platform::FileIdentity& source) const = 0;
   virtual void Add(const platform::FileIdentity& output, const platform::FileIdentity& source) = 0;
-  // While the lock is held no other file of the run places its output, so looking at what
-  // stands under an output name and placing the output there are one step.
-  virtual std::unique_lock<std::mutex> HoldPlacements() = 0;
+  // While the lock is held no other file of the run places an output that the file system could
+  // take for `output_name` in `folder`, so looking at what stands under that name and placing the
+  // output there are one step. Placements under names that can never meet go on meanwhile.
+  virtual std::unique_lock<std::mutex> HoldPlacements(const platform::FileIdentity& folder,
+                                                      const std::string& output_name) = 0;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/main_thread.h"
+#include "platform/volumes.h"
 
 namespace {
 
@@ -38,7 +39,17 @@ void TDecryptionRun::ScanFolder(const std::string& folder) {
   FinishPool();
 }
 
-void TDecryptionRun::SetJobs(std::size_t jobs) { jobs_ = std::max<std::size_t>(jobs, 1); }
+void TDecryptionRun::SetJobs(std::size_t jobs) { jobs_ = jobs; }
+
+std::size_t TDecryptionRun::JobsFor(const platform::Folder& folder) {
+  if (jobs_ != kJobsPerVolume) return jobs_;
+  const std::uint64_t device = folder.Identity().device;
+  if (volume_device_ != device) {
+    volume_device_ = device;
+    volume_jobs_ = DefaultJobsFor(platform::VolumeKindOf(folder.Native()), platform::SeeksToRead(folder.Native()));
+  }
+  return volume_jobs_;
+}
 
 bool TDecryptionRun::Wants(std::string_view name) { return TDecrypterClass::FileMatchesCriteria(name); }
 
@@ -57,18 +68,36 @@ void TDecryptionRun::ObjectDone() {
 }
 
 void TDecryptionRun::FolderNotWalked(const std::string& folder, const std::string& reason) {
-  if (hooks_.FolderNotWalked) hooks_.FolderNotWalked(folder, reason);
+  if (!hooks_.FolderNotWalked) return;
+  if (!pool_) {
+    hooks_.FolderNotWalked(folder, reason);
+    return;
+  }
+  // Files walked before it may still be in work: the line takes its place in walk order.
+  TFilePool::Job job;
+  job.work = [] { return TFileResult{}; };
+  job.release = [this, folder, reason](const std::vector<std::string>&, const TFileResult&) {
+    hooks_.FolderNotWalked(folder, reason);
+  };
+  pool_->Submit(std::move(job));
 }
 
 void TDecryptionRun::FileFound(const TWalkFile& file) {
-  if (jobs_ <= 1) {
+  const std::size_t jobs = JobsFor(*file.folder);
+  // A volume sized otherwise: the files of the last one are released first.
+  if (pool_ && pool_workers_ != jobs) FinishPool();
+  if (jobs <= 1) {
     const TFileResult result = decrypter_.ProcessFile(*file.folder, file.name, file.path, file.listed, &outputs_made_);
     if (hooks_.FileProcessed) hooks_.FileProcessed(file.path, result);
     return;
   }
-  if (!pool_) pool_ = std::make_unique<TFilePool>(jobs_, abort_);
+  if (!pool_) {
+    pool_ = std::make_unique<TFilePool>(jobs, abort_);
+    pool_workers_ = jobs;
+  }
   TFilePool::Job job;
   job.names = {EntryKey(*file.folder, file.name), EntryKey(*file.folder, OutputNameFor(file.name))};
+  job.group = EntryKey(*file.folder, std::string());
   job.work = [this, folder = file.folder, name = file.name, path = file.path, listed = file.listed] {
     return decrypter_.ProcessFile(*folder, name, path, listed, &outputs_made_);
   };

@@ -8,8 +8,10 @@
 // main-thread blocks; FileProcessed and FolderNotWalked on the walking thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +40,11 @@ class TDecryptionRun final : private TWalkVisitor {
   TDecryptionRun(TDecrypterClass& decrypter, const TAbortRequest& abort, TRunHooks hooks);
   ~TDecryptionRun() override;
 
-  // How many files are restored at once (default 1: one after the other, as they are met). With
-  // more, the files are handed to a pool (run/file_pool.h) and the log lines, FileProcessed and
-  // the deletion rules come out exactly as with one.
+  // How many files are restored at once (default 1: one after the other, as they are met);
+  // kJobsPerVolume: as many as suit each volume the files are on (DefaultJobsFor). With more
+  // than one, the files are handed to a pool (run/file_pool.h) and the log lines, FileProcessed
+  // and the deletion rules come out exactly as with one.
+  static constexpr std::size_t kJobsPerVolume = 0;
   void SetJobs(std::size_t jobs);
   // Walks `objects` and logs "Finished!" at the end; returns 0.
   int DecryptObjects(const std::vector<std::string>& objects);
@@ -54,6 +58,8 @@ class TDecryptionRun final : private TWalkVisitor {
   void EntryDone() override;
   void ObjectDone() override;
   void FolderNotWalked(const std::string& folder, const std::string& reason) override;
+  // How many files of `folder`'s volume go at once.
+  std::size_t JobsFor(const platform::Folder& folder);
   // Waits for the files in flight and releases them.
   void FinishPool();
 
@@ -63,6 +69,9 @@ class TDecryptionRun final : private TWalkVisitor {
   TRunHooks hooks_;
   TTreeWalk walk_;
   std::size_t jobs_ = 1;
+  std::optional<std::uint64_t> volume_device_;  // with kJobsPerVolume: the last volume sized
+  std::size_t volume_jobs_ = 1;
+  std::size_t pool_workers_ = 0;
   std::unique_ptr<TFilePool> pool_;  // declared last: its workers end before the rest goes
 };
 

@@ -1,6 +1,7 @@
 #include "run/file_pool.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -23,16 +24,37 @@ struct TFilePool::Slot {
   TFileResult result;
 };
 
-std::size_t DefaultJobs() {
-  // Enough to keep a disk's queue or a share's round trips busy, few enough that the open files
-  // stay far below any handle limit; measured in bench/ (latency_fs.c).
-  constexpr std::size_t kJobs = 8;
-  return kJobs;
+std::size_t DefaultJobsFor(platform::VolumeKind kind, bool seeks_to_read) {
+  switch (kind) {
+    case platform::VolumeKind::Network:
+    case platform::VolumeKind::Unknown:
+      // Every step waits for a round trip (an unlisted FUSE file system's daemon is one too):
+      // over a 1 ms link 16 restored about 1.5 times as many files a second as 8, 32 little more.
+      return 16;
+    case platform::VolumeKind::LocalDisk:
+    case platform::VolumeKind::InMemory:
+      // Small files on a local disk: 4 was fastest, 8 and more slower again (the work is short
+      // and the workers meet in the file system). A disk that seeks gets fewer, since the pool
+      // spreads over folders.
+      return seeks_to_read ? 2 : 4;
+    default:
+      // Sticks, cards, discs and images: slow at scattered work, and rarely large trees.
+      return 2;
+  }
 }
 
+// Deep enough that the walk runs several folders ahead of the oldest file still in work (a
+// folder's new names wait for each other in the file system), shallow enough that the folders it
+// keeps open and the lines it keeps stay few.
+constexpr std::size_t kJobsPerWorker = 64;
+constexpr std::size_t kGroupsPerWorker = 4;
+
 TFilePool::TFilePool(std::size_t workers, const TAbortRequest& abort)
-    : abort_(abort), capacity_(std::max<std::size_t>(workers, 1) * 2) {
-  for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) workers_.emplace_back([this] { Work(); });
+    : abort_(abort),
+      workers_count_(std::max<std::size_t>(workers, 1)),
+      capacity_(workers_count_ * kJobsPerWorker),
+      group_capacity_(workers_count_ * kGroupsPerWorker) {
+  for (std::size_t i = 0; i < workers_count_; ++i) workers_.emplace_back([this] { Work(); });
 }
 
 TFilePool::~TFilePool() {
@@ -53,12 +75,16 @@ void TFilePool::Submit(Job job) {
   std::unique_lock lock(mutex_);
   for (;;) {
     ReleaseReady(lock);
-    if (end_ - front_ < capacity_) break;
+    const bool new_group = unreleased_in_group_.find(slot->job.group) == unreleased_in_group_.end();
+    if (end_ - front_ < capacity_ && (!new_group || unreleased_in_group_.size() < group_capacity_)) break;
     job_ended_.wait(lock);
   }
   slot->sequence = end_++;
+  ++unreleased_in_group_[slot->job.group];
+  for (const std::string& name : slot->folded_names) waiting_names_.insert(name);
+  ++waiting_;
   slots_.push_back(std::move(slot));
-  work_ready_.notify_all();
+  work_ready_.notify_one();
 }
 
 void TFilePool::Drain() {
@@ -77,6 +103,8 @@ void TFilePool::ReleaseReady(std::unique_lock<std::mutex>& lock) {
     std::unique_ptr<Slot> slot = std::move(slots_.front());
     slots_.pop_front();
     ++front_;
+    const auto group = unreleased_in_group_.find(slot->job.group);
+    if (--group->second == 0) unreleased_in_group_.erase(group);
     if (slot->state == State::Dropped || !slot->job.release) continue;
     lock.unlock();
     try {
@@ -103,22 +131,81 @@ bool TFilePool::Conflicts(const Slot& slot) const {
                      [&](const std::string& name) { return busy_names_.count(name) != 0; });
 }
 
+void TFilePool::Drop(Slot& slot) {
+  slot.state = State::Dropped;
+  for (const std::string& name : slot.folded_names) waiting_names_.erase(waiting_names_.find(name));
+  --waiting_;
+  MarkVerdict(slot.sequence);
+}
+
+// The earliest job not begun may start whenever no running job holds one of its names. Another
+// one (the first not begun of its group, in the group with the fewest running) may start only
+// while a worker stays for the earliest, and only when no other job not begun names one of its
+// files, so that the later of two such jobs never holds a name the earlier waits for.
+TFilePool::Slot* TFilePool::Pick() {
+  Slot* earliest = nullptr;
+  Slot* best = nullptr;
+  std::size_t best_running = 0;
+  std::set<std::string_view> seen_groups;
+  std::map<std::string_view, std::uint64_t> oldest_unfinished;  // per group
+  for (const std::unique_ptr<Slot>& held : slots_) {
+    Slot& slot = *held;
+    if (slot.state == State::Running) oldest_unfinished.emplace(slot.job.group, slot.sequence);
+    if (slot.state != State::Waiting) continue;
+    const bool first = earliest == nullptr;
+    if (first) earliest = &slot;
+    if (!seen_groups.insert(slot.job.group).second) continue;
+    // Within one folder no job begins far ahead of the oldest one still in work there, so the
+    // files done but not yet shown stay few (an abort then stops about where one worker would).
+    const std::uint64_t oldest = oldest_unfinished.emplace(slot.job.group, slot.sequence).first->second;
+    if (slot.sequence - oldest >= 2 * workers_count_) continue;
+    if (Conflicts(slot)) continue;
+    if (!first && std::any_of(slot.folded_names.begin(), slot.folded_names.end(),
+                              [&](const std::string& name) { return waiting_names_.count(name) > 1; })) {
+      continue;
+    }
+    const auto found = running_in_group_.find(slot.job.group);
+    const std::size_t running = found == running_in_group_.end() ? 0 : found->second;
+    if (best == nullptr || running < best_running) {
+      best = &slot;
+      best_running = running;
+    }
+    if (seen_groups.size() == unreleased_in_group_.size()) break;  // every group looked at
+  }
+  if (best == nullptr || best == earliest) return best;
+  const std::size_t ahead = static_cast<std::size_t>(
+      std::count_if(slots_.begin(), slots_.end(), [&](const std::unique_ptr<Slot>& held) {
+        return held->state == State::Running && held->sequence > earliest->sequence;
+      }));
+  if (ahead + 1 < workers_count_) return best;
+  return Conflicts(*earliest) ? nullptr : earliest;
+}
+
 void TFilePool::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    work_ready_.wait(lock, [&] { return stopping_ || next_start_ < end_; });
-    if (next_start_ == end_) return;  // stopping, nothing left
-    Slot& slot = *slots_[static_cast<std::size_t>(next_start_ - front_)];
-    ++next_start_;
-    if (abort_.IsSet()) {
-      slot.state = State::Dropped;
-      MarkVerdict(slot.sequence);
+    Slot* picked = nullptr;
+    work_ready_.wait(lock, [&] {
+      if (abort_.IsSet() && waiting_ > 0) return true;
+      if (stopping_ && waiting_ == 0) return true;
+      picked = waiting_ > 0 ? Pick() : nullptr;
+      return picked != nullptr;
+    });
+    if (abort_.IsSet() && waiting_ > 0) {
+      for (const std::unique_ptr<Slot>& held : slots_) {
+        if (held->state == State::Waiting) Drop(*held);
+      }
       job_ended_.notify_all();
       continue;
     }
-    // Only jobs begun before this one hold names, and none of them waits for a later job.
-    work_ready_.wait(lock, [&] { return !Conflicts(slot); });
-    for (const std::string& name : slot.folded_names) busy_names_.insert(name);
+    if (picked == nullptr) return;  // stopping, nothing left
+    Slot& slot = *picked;
+    for (const std::string& name : slot.folded_names) {
+      waiting_names_.erase(waiting_names_.find(name));
+      busy_names_.insert(name);
+    }
+    --waiting_;
+    ++running_in_group_[slot.job.group];
     slot.state = State::Running;
     const std::uint64_t sequence = slot.sequence;
     slot.scope.wait_for_earlier_verdicts = [this, sequence] {
@@ -129,6 +216,8 @@ void TFilePool::Work() {
       const std::lock_guard gate(mutex_);
       MarkVerdict(sequence);
     };
+    // Another worker may start a job now that one more is running.
+    work_ready_.notify_one();
     lock.unlock();
     TFileResult result;
     {
@@ -143,8 +232,11 @@ void TFilePool::Work() {
     slot.result = std::move(result);
     slot.state = State::Done;
     for (const std::string& name : slot.folded_names) busy_names_.erase(busy_names_.find(name));
+    const auto group = running_in_group_.find(slot.job.group);
+    if (--group->second == 0) running_in_group_.erase(group);
     MarkVerdict(sequence);
     job_ended_.notify_all();
-    work_ready_.notify_all();
+    // This worker looks for its next job at once; each job begun wakes one more idle worker.
+    work_ready_.notify_one();
   }
 }

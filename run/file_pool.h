@@ -2,18 +2,23 @@
 // them is released on the walking thread in the order the walk handed the files on, exactly as
 // one worker would have produced it (a reorder buffer).
 //
-// Jobs start in the order they were submitted. Each runs inside a TFileScope (engine/file_scope.h):
-// its log lines are kept, and its decisions that depend on the files before it wait for their
-// verdicts. Two jobs that name a common file (an input or an output, compared without the case of
-// ASCII letters, as case-blind file systems do) never run at once: the later waits. Once the abort
-// request is set, no further job begins; jobs begun are finished and released. Nothing is ever
-// released out of order, and nothing is released twice.
+// Each job runs inside a TFileScope (engine/file_scope.h): its log lines are kept, and its
+// decisions that depend on the files before it wait for their verdicts. Jobs of one group (the
+// files of one folder) start in the order they were submitted; the workers are spread over the
+// groups in the buffer, since a file system makes the names of one folder wait for each other
+// (a new name, a rename) while other folders go on. One worker is always left for the earliest
+// job not begun, so the jobs waiting for its verdict never hold every worker. Two jobs that name
+// a common file (an input or an output, compared without the case of ASCII letters, as case-blind
+// file systems do) never run at once, and the later never starts first. Once the abort request
+// is set, no further job begins; jobs begun are finished and released. Nothing is ever released
+// out of order, and nothing is released twice.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -23,6 +28,7 @@
 
 #include "engine/decrypter_class.h"
 #include "engine/file_scope.h"
+#include "platform/volumes.h"
 #include "run/abort_request.h"
 
 class TFilePool {
@@ -30,6 +36,7 @@ class TFilePool {
   struct Job {
     std::function<TFileResult()> work;  // on a worker thread
     std::vector<std::string> names;     // the files it reads or writes (any unique spelling)
+    std::string group;                  // the folder its files are in (any unique spelling)
     // On the walking thread, in submission order: the job's kept log lines and its result.
     std::function<void(const std::vector<std::string>& lines, const TFileResult& result)> release;
   };
@@ -40,8 +47,8 @@ class TFilePool {
   TFilePool(const TFilePool&) = delete;
   TFilePool& operator=(const TFilePool&) = delete;
 
-  // Queues a job; waits while twice as many jobs as workers are unreleased. Releases every job
-  // finished by now at the front of the order.
+  // Queues a job; waits while the buffer is full (many jobs per worker, or jobs of several
+  // folders per worker, unreleased). Releases every job finished by now at the front of the order.
   void Submit(Job job);
   // Waits until every job submitted has been released (or, after an abort, dropped unbegun).
   void Drain();
@@ -53,23 +60,31 @@ class TFilePool {
   void ReleaseReady(std::unique_lock<std::mutex>& lock);
   void MarkVerdict(std::uint64_t sequence);  // with the lock held
   bool Conflicts(const Slot& slot) const;
+  Slot* Pick();  // with the lock held: the job a free worker starts now, or nullptr
+  void Drop(Slot& slot);
 
   const TAbortRequest& abort_;
+  const std::size_t workers_count_;
   const std::size_t capacity_;
+  const std::size_t group_capacity_;
   std::mutex mutex_;
   std::condition_variable work_ready_;   // workers: a job to start, a name freed, or the end
   std::condition_variable job_ended_;    // the walking thread: a job done or dropped
   std::condition_variable verdicts_;     // jobs waiting for the verdicts before them
   std::deque<std::unique_ptr<Slot>> slots_;  // unreleased, in order; the front has `front_`
   std::uint64_t front_ = 0;
-  std::uint64_t next_start_ = 0;
+  std::size_t waiting_ = 0;  // jobs submitted, not begun nor dropped
   std::uint64_t end_ = 0;
   std::uint64_t verdict_low_ = 0;  // every job before this one has its verdict
   std::set<std::uint64_t> verdicts_ahead_;
-  std::multiset<std::string> busy_names_;
+  std::multiset<std::string> busy_names_;     // of the jobs running
+  std::multiset<std::string> waiting_names_;  // of the jobs not begun
+  std::map<std::string, std::size_t> running_in_group_;
+  std::map<std::string, std::size_t> unreleased_in_group_;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
 
-// How many files a run restores at once unless told otherwise.
-std::size_t DefaultJobs();
+// How many files a run restores at once on a volume of this kind unless told otherwise (measured
+// with bench/run_latency.sh and bench/run.sh; see bench/README.md).
+std::size_t DefaultJobsFor(platform::VolumeKind kind, bool seeks_to_read);

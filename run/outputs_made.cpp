@@ -19,7 +19,20 @@ void TOutputsMade::Add(const platform::FileIdentity& output, const platform::Fil
   entries_.insert_or_assign(output, source);
 }
 
-std::unique_lock<std::mutex> TOutputsMade::HoldPlacements() { return std::unique_lock(placements_); }
+// Two spellings a file system takes for one name (letters in another case, by any folding or
+// normalisation, a short alias with '~') still have the same ASCII digits in the same order, and
+// outputs in different folders never meet: so a name is known by its folder and those digits,
+// or by its folder alone when it has a '~'. Names that share a lock only wait for each other.
+std::unique_lock<std::mutex> TOutputsMade::HoldPlacements(const platform::FileIdentity& folder,
+                                                          const std::string& output_name) {
+  std::size_t key = Hash{}(folder);
+  if (output_name.find('~') == std::string::npos) {
+    for (const char c : output_name) {
+      if (c >= '0' && c <= '9') key = key * 31 + static_cast<std::size_t>(c - '0' + 1);
+    }
+  }
+  return std::unique_lock(placements_[key % placements_.size()]);
+}
 
 void TOutputsMade::Clear() {
   const std::lock_guard lock(entries_mutex_);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "tests/cli_fixture.h"
 #include "tests/cli_runner_posix.h"
@@ -132,6 +133,49 @@ TEST_F(Cli, AFolderThatCannotBeWalkedIsNamedCountedAndEndsWithThree) {
   EXPECT_NE(run.err.find("folder not walked: " + dir / "tree/locked/: Permission denied"), std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find(", 1 folders not walked\n"), std::string::npos) << run.err;
+}
+
+// Several workers run ahead over several folders, yet a folder that cannot be walked is named
+// on standard error where one worker names it: after the files walked before it, before the rest.
+TEST_F(Cli, WithSeveralWorkersAFolderNotWalkedKeepsItsPlaceAmongTheMessages) {
+  const auto make = [&] {
+    std::filesystem::remove_all(dir / "tree");
+    MakeDirs(dir / "tree");
+    ::chmod((dir / "tree").c_str(), 0777);
+    for (int f = 0; f < 7; ++f) {
+      const std::string folder = "tree/d" + std::to_string(f);
+      MakeDirs(dir / folder);
+      ::chmod((dir / folder).c_str(), 0777);
+      for (int i = 0; i < 12; ++i) {
+        const std::string name = folder + "/f" + std::to_string(i);
+        WriteFile(dir / (name + ".zonk"), Xor("data"));
+        if (i % 3 == 0) WriteFile(dir / name, "already here");  // "skipped, output exists" on standard error
+      }
+    }
+    // The folder the walk meets in the middle is the one it cannot enter.
+    std::vector<std::filesystem::path> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "tree")) listed.push_back(entry.path());
+    ::chmod(listed[listed.size() / 2].c_str(), 0);
+    ::chmod(dir.path().c_str(), 0777);
+  };
+  const auto run = [&](const char* jobs) {
+    make();
+    return RunCliPreparedBy({"--key", key, "--no-overwrite", "--jobs", jobs, dir / "tree"}, [] {
+      constexpr uid_t kNobody = 65534;
+      if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(126);
+    });
+  };
+  const Outcome one = run("1");
+  const std::size_t not_walked = one.err.find("folder not walked: ");
+  ASSERT_NE(not_walked, std::string::npos) << one.err;
+  ASSERT_LT(one.err.find("skipped, output exists: "), not_walked) << one.err;
+  ASSERT_NE(one.err.find("skipped, output exists: ", not_walked), std::string::npos) << one.err;
+  for (const char* jobs : {"4", "16"}) {
+    const Outcome many = run(jobs);
+    EXPECT_EQ(many.exit_code, one.exit_code) << jobs;
+    EXPECT_EQ(many.err, one.err) << jobs << " workers";
+    EXPECT_EQ(many.out, one.out) << jobs << " workers";
+  }
 }
 
 TEST_F(Cli, OnATerminalAProgressLineShowsFilesAndSpeedAndMakesWayForTheLog) {

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -99,6 +104,8 @@ class Pool : public ::testing::Test {
     return found;
   }
 
+  void CheckMismatchStopsLaterDeletions(int folders);
+
   TempDir dir;
   Lines* log_ = nullptr;
 };
@@ -110,7 +117,7 @@ TEST_F(Pool, SeveralWorkersLogAndLeaveExactlyWhatOneWorkerDoes) {
     MakeMixedTree();
     const Seen one = Run(1, decrypter, {Join(dir.path(), {"one.zonk"}), dir.path()});
     const auto left_by_one = Contents(dir.path());
-    for (const std::size_t jobs : {2u, 8u}) {
+    for (const std::size_t jobs : {std::size_t{2}, std::size_t{8}, TDecryptionRun::kJobsPerVolume}) {
       MakeMixedTree();
       const Seen many = Run(jobs, decrypter, {Join(dir.path(), {"one.zonk"}), dir.path()});
       EXPECT_EQ(many.log, one.log) << jobs << " workers, keep " << keep;
@@ -124,14 +131,26 @@ TEST_F(Pool, SeveralWorkersLogAndLeaveExactlyWhatOneWorkerDoes) {
 
 // With a key no pair proved, the first mismatch in walk order stops every deletion after it,
 // even where a later file's output was verified before the mismatch was found.
+// The files in one folder, or in three (the later folders' files then start while the mismatch
+// in the middle one is still being read).
 TEST_F(Pool, AfterAMismatchWithAnUnprovenKeyNoLaterFileInWalkOrderIsDeleted) {
+  for (const int folders : {1, 3}) {
+    SCOPED_TRACE(std::to_string(folders) + " folders");
+    CheckMismatchStopsLaterDeletions(folders);
+  }
+}
+
+void Pool::CheckMismatchStopsLaterDeletions(int folders) {
   const auto make = [&] {
     ClearFolder(dir.path());
     for (int i = 0; i < 30; ++i) {
       const std::string name = Numbered("p", i, ".png.zonk");
+      const std::string folder = folders == 1 ? dir.path() : Join(dir.path(), {Numbered("s", i / 10, "").c_str()});
+      MakeDirs(folder);
       // One large file that is no PNG at all, among small ones that are: the mismatch takes
       // longest to find.
-      WriteFile(dir / name, i == 12 ? Xor(Bytes(4 << 20, 9)) : Xor(PngLike(2000, static_cast<unsigned>(i + 1))));
+      WriteFile(Join(folder, {name.c_str()}),
+                i == 12 ? Xor(Bytes(4 << 20, 9)) : Xor(PngLike(2000, static_cast<unsigned>(i + 1))));
     }
   };
   make();
@@ -225,6 +244,96 @@ TEST(FilePool, JobsThatShareAFileNeverOverlapAndOthersDo) {
   Lines expected;
   for (int i = 0; i < 24; ++i) expected.push_back(std::to_string(i));
   EXPECT_EQ(order, expected);
+}
+
+// While the first file of one folder is slow, the workers go on with the other folders' files
+// (a file system makes one folder's new names wait for each other); release stays in order.
+TEST(FilePool, AFolderOfSlowFilesDoesNotHoldTheWorkersFromTheNextFolders) {
+  TAbortRequest abort;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::set<std::string> groups_started;
+  bool others_started = false;
+  Lines order;
+  {
+    TFilePool pool(4, abort);
+    for (int i = 0; i < 30; ++i) {
+      TFilePool::Job job;
+      job.group = Numbered("folder", i / 10, "");
+      job.names = {Numbered("file", i, "")};
+      job.work = [&, i, group = job.group] {
+        std::unique_lock lock(mutex);
+        groups_started.insert(group);
+        changed.notify_all();
+        // The first file waits (a while at most) for files of both later folders to have begun.
+        if (i == 0) others_started = changed.wait_for(lock, std::chrono::seconds(20), [&] { return groups_started.size() == 3; });
+        return TFileResult{};
+      };
+      job.release = [&order, i](const Lines&, const TFileResult&) { order.push_back(std::to_string(i)); };
+      pool.Submit(std::move(job));
+    }
+    pool.Drain();
+  }
+  EXPECT_TRUE(others_started);
+  Lines expected;
+  for (int i = 0; i < 30; ++i) expected.push_back(std::to_string(i));
+  EXPECT_EQ(order, expected);
+}
+
+// Files of many folders that wait for the verdicts of all files before them (some sharing a file,
+// so a job can be kept from starting while later ones run): every verdict is still reached in
+// submission order, no more jobs run than workers, and the pool never stalls.
+TEST(FilePool, VerdictsAreReachedInOrderWhateverOrderTheJobsStartIn) {
+  struct Case {
+    std::size_t workers;
+    int folders;
+  };
+  for (const Case c : {Case{2, 1}, Case{2, 5}, Case{3, 7}, Case{8, 3}, Case{8, 40}}) {
+    SCOPED_TRACE(std::to_string(c.workers) + " workers, " + std::to_string(c.folders) + " folders");
+    TAbortRequest abort;
+    std::mutex mutex;
+    std::vector<int> verdicts;
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    Lines order;
+    {
+      TFilePool pool(c.workers, abort);
+      for (int i = 0; i < 300; ++i) {
+        TFilePool::Job job;
+        job.group = Numbered("folder", (i / 3) % c.folders, "");
+        job.names = {Numbered("own", i, ""), i % 7 == 0 ? "Shared" : Numbered("out", i, "")};
+        if (i % 11 == 0) job.names.push_back("sHARED");
+        job.work = [&, i] {
+          const int now = ++running;
+          int seen = most.load();
+          while (now > seen && !most.compare_exchange_weak(seen, now)) {
+          }
+          if (i % 13 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          TFileScope* scope = TFileScope::Current();
+          if (scope != nullptr && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
+          {
+            const std::lock_guard lock(mutex);
+            verdicts.push_back(i);
+          }
+          if (scope != nullptr && scope->verdict_reached) scope->verdict_reached();
+          --running;
+          return TFileResult{};
+        };
+        job.release = [&order, i](const Lines&, const TFileResult&) { order.push_back(std::to_string(i)); };
+        pool.Submit(std::move(job));
+      }
+      pool.Drain();
+    }
+    std::vector<int> expected_verdicts(300);
+    Lines expected_order;
+    for (int i = 0; i < 300; ++i) {
+      expected_verdicts[static_cast<std::size_t>(i)] = i;
+      expected_order.push_back(std::to_string(i));
+    }
+    EXPECT_EQ(verdicts, expected_verdicts);
+    EXPECT_EQ(order, expected_order);
+    EXPECT_LE(most.load(), static_cast<int>(c.workers));
+  }
 }
 
 }  // namespace

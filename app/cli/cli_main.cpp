@@ -108,7 +108,7 @@ void Decrypt(TDecrypterClass& decrypter, const TCliOptions& options, TRunHooks h
              const std::vector<std::string>& objects) {
   hooks.FinishLog = console.log;
   TDecryptionRun run(decrypter, g_abort, hooks);
-  run.SetJobs(options.jobs.value_or(DefaultJobs()));
+  run.SetJobs(options.jobs.value_or(TDecryptionRun::kJobsPerVolume));
   run.DecryptObjects(objects);
   console.progress.Clear();
   console.output.Flush();
