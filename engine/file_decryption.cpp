@@ -275,10 +275,14 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   result.check_reason = std::move(check.reason);
   const bool mismatch = check.verdict == TRestoredVerdict::Mismatch;
   // With a key no pair proved, a mismatch stops the deletions of the files after it in walk
-  // order: in a pool, this file's decision waits for the verdicts of the files before it.
+  // order: in a pool, this file's decision waits for the verdicts of the files before it. Only a
+  // verified file's deletion depends on them and only a mismatch changes what comes after; any
+  // other verdict keeps its file whatever came before, so it waits for nobody (a wait hands the
+  // processor to another thread, which costs more than a small file).
   TFileScope* const scope = TFileScope::Current();
   const bool in_walk_order = scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled();
-  if (in_walk_order && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
+  const bool order_matters = mismatch || check.verdict == TRestoredVerdict::Verified;
+  if (in_walk_order && order_matters && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
   const bool delete_input = DeletionAllowed(result) && !keep_encrypted_.contains(file.Filename);
   if (in_walk_order && scope->verdict_reached) scope->verdict_reached();

@@ -21,6 +21,7 @@ struct TFilePool::Slot {
   State state = State::Waiting;
   TFileScope scope;
   TFileResult result;
+  std::condition_variable verdict_turn;  // every job before this one has its verdict
 };
 
 std::size_t DefaultJobs() {
@@ -58,7 +59,7 @@ void TFilePool::Submit(Job job) {
   }
   slot->sequence = end_++;
   slots_.push_back(std::move(slot));
-  work_ready_.notify_all();
+  work_ready_.notify_one();
 }
 
 void TFilePool::Drain() {
@@ -91,11 +92,15 @@ void TFilePool::ReleaseReady(std::unique_lock<std::mutex>& lock) {
 void TFilePool::MarkVerdict(std::uint64_t sequence) {
   if (sequence < verdict_low_) return;
   verdicts_ahead_.insert(sequence);
+  const std::uint64_t low_before = verdict_low_;
   while (!verdicts_ahead_.empty() && *verdicts_ahead_.begin() == verdict_low_) {
     verdicts_ahead_.erase(verdicts_ahead_.begin());
     ++verdict_low_;
   }
-  verdicts_.notify_all();
+  // Only the job whose turn came can go on; a job that waits is running, so still unreleased.
+  if (verdict_low_ != low_before && verdict_low_ >= front_ && verdict_low_ - front_ < slots_.size()) {
+    slots_[static_cast<std::size_t>(verdict_low_ - front_)]->verdict_turn.notify_one();
+  }
 }
 
 bool TFilePool::Conflicts(const Slot& slot) const {
@@ -113,17 +118,17 @@ void TFilePool::Work() {
     if (abort_.IsSet()) {
       slot.state = State::Dropped;
       MarkVerdict(slot.sequence);
-      job_ended_.notify_all();
+      if (slot.sequence == front_) job_ended_.notify_one();
       continue;
     }
     // Only jobs begun before this one hold names, and none of them waits for a later job.
-    work_ready_.wait(lock, [&] { return !Conflicts(slot); });
+    names_freed_.wait(lock, [&] { return !Conflicts(slot); });
     for (const std::string& name : slot.folded_names) busy_names_.insert(name);
     slot.state = State::Running;
     const std::uint64_t sequence = slot.sequence;
-    slot.scope.wait_for_earlier_verdicts = [this, sequence] {
+    slot.scope.wait_for_earlier_verdicts = [this, sequence, &slot] {
       std::unique_lock gate(mutex_);
-      verdicts_.wait(gate, [&] { return verdict_low_ >= sequence; });
+      slot.verdict_turn.wait(gate, [&] { return verdict_low_ >= sequence; });
     };
     slot.scope.verdict_reached = [this, sequence] {
       const std::lock_guard gate(mutex_);
@@ -144,7 +149,8 @@ void TFilePool::Work() {
     slot.state = State::Done;
     for (const std::string& name : slot.folded_names) busy_names_.erase(busy_names_.find(name));
     MarkVerdict(sequence);
-    job_ended_.notify_all();
-    work_ready_.notify_all();
+    // The walking thread can release only from the front; later jobs wait there for it.
+    if (sequence == front_) job_ended_.notify_one();
+    names_freed_.notify_all();
   }
 }

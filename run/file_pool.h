@@ -57,9 +57,11 @@ class TFilePool {
   const TAbortRequest& abort_;
   const std::size_t capacity_;
   std::mutex mutex_;
-  std::condition_variable work_ready_;   // workers: a job to start, a name freed, or the end
-  std::condition_variable job_ended_;    // the walking thread: a job done or dropped
-  std::condition_variable verdicts_;     // jobs waiting for the verdicts before them
+  // Each wakes only whom it concerns: a wake-up costs a system call on both sides, and waking
+  // every worker for every file made the hand-over cost more than the files themselves.
+  std::condition_variable work_ready_;   // one idle worker per job queued; all at the end
+  std::condition_variable names_freed_;  // workers whose job names a file still in use
+  std::condition_variable job_ended_;    // the walking thread: the job at the front done or dropped
   std::deque<std::unique_ptr<Slot>> slots_;  // unreleased, in order; the front has `front_`
   std::uint64_t front_ = 0;
   std::uint64_t next_start_ = 0;
