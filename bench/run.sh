@@ -33,6 +33,14 @@ if [[ ! -x $BIN ]]; then
   ninja -C "$BUILD" quorvale-decrypt
 fi
 
+# --- the plain C loop of the tree row ---------------------------------------------------
+LOOP=$BUILD/plain_loop
+if [[ ! -x $LOOP || $HERE/plain_loop.c -nt $LOOP ]]; then
+  command -v gcc >/dev/null || { echo "run.sh: gcc missing (apt-get install -y gcc)" >&2; exit 1; }
+  mkdir -p "$BUILD"
+  gcc -O2 -o "$LOOP" "$HERE/plain_loop.c"
+fi
+
 # --- data --------------------------------------------------------------------------------
 if ! grep -qx "key=${KEY^^}" "$DATA/.complete" 2>/dev/null; then
   echo "== making data in $DATA"
@@ -75,6 +83,8 @@ mkdir -p "$RESULTS"
   echo "hyperfine: $(hyperfine --version); rounds=$ROUNDS runs=$RUNS warmup=$WARMUP"
   echo "data: $DATA"
 } | tee "$RESULTS/machine.txt"
+# The machine may be shared: its load before (and, in the summary, after) the rows.
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$RESULTS/machine.txt"
 
 # row ID TITLE TARGET BYTES SHELL CAND_CMD CAND_PREP BASE_CMD BASE_PREP CLEANUP
 # (hyperfine 1.15 takes one --cleanup, run after each command's runs: it must suit both.)
@@ -122,7 +132,7 @@ row bigdd "1 GiB, decrypt vs dd bs=1M (info)" - "$BIG_BYTES" shell \
   "rm -f $DATA/big/big.bin $DATA/big/out"
 
 # 2. Walk of ~100,000 entries without a single .zonk file.
-row walk "walk, 100k entries, no .zonk" 1.0 0 none \
+row walk "walk, 100k entries, no .zonk" 0.5 0 none \
   "$BIN --key $KEY $WALK" "true" \
   "find $WALK -name '*.zonk'" "true" "true"
 
@@ -159,10 +169,18 @@ if [[ ${QD_BENCH_SCALE:-0} == 1 ]]; then
 fi
 
 # 3. 10,000 small .zonk files: decrypt (outputs deleted before each run) vs cp -r.
-row small "10,000 small files" 2.0 0 none \
+row small "10,000 small files" 0.8 0 none \
   "$BIN --key $KEY $SMALL" "bash -c \"find $SMALL -type f ! -name '*.zonk' -delete; sync\"" \
   "cp -r $SMALL $COPY" "bash -c \"rm -rf $COPY; sync\"" \
   "bash -c \"find $SMALL -type f ! -name '*.zonk' -delete; rm -rf $COPY\""
+
+# 3b. The 9,000-file tree (8,881 .zonk files among 100,000 entries) against the least a program
+#     can do for it: bench/plain_loop.c, one thread, open, read, XOR, write, close per file and
+#     none of the tool's checks. Outputs deleted (and written back) before every run.
+row tree "9,000-file tree vs a plain C loop" 1.0 0 none \
+  "$BIN --key $KEY $TREE" "bash -c \"find $TREE -type f -name 'z*' ! -name '*.zonk' -delete; sync\"" \
+  "$LOOP $KEY $TREE" "bash -c \"find $TREE -type f -name 'z*' ! -name '*.zonk' -delete; sync\"" \
+  "bash -c \"find $TREE -type f -name 'z*' ! -name '*.zonk' -delete\""
 
 # 4. Peak memory for a 16 MiB and the 1 GiB file (3 runs each, alternating).
 echo
@@ -191,6 +209,7 @@ fi
 echo
 echo "== summary (medians over $((ROUNDS * RUNS)) runs per command; ratio = candidate / baseline time)"
 python3 "$HERE/report.py" "$RESULTS"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$RESULTS/machine.txt"
 
 # Optional GUI run, owned by another part of the team: given the tree with .zonk files.
 if [[ -x $HERE/gui_run.sh ]]; then

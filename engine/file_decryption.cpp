@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/chunk_pipeline.h"
 #include "engine/decrypter_class.h"
 #include "engine/decrypter_texts.h"
 #include "engine/file_scope.h"
@@ -97,6 +98,31 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
                                     std::uint64_t& bytes, TEnds& ends) const {
   // Larger than the family's 10240-byte chunks and a multiple of 8, so every chunk but a short
   // read starts on a key boundary; offsets are carried across reads anyway.
+  if (size >= kPipelinedSize) {
+    // A second thread reads and decrypts the chunks ahead while this one writes: the two copies
+    // between the page cache and user memory overlap.
+    std::uint64_t read_offset = 0;
+    std::uint64_t written = 0;
+    const bool done = PipeChunks(
+        kIoChunk, kPipelineBuffers,
+        [&](std::uint8_t* data, std::size_t capacity) -> std::int64_t {
+          if (read_offset >= size) return 0;
+          const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - read_offset));
+          const std::int64_t got = input.Read(data, want);
+          if (got <= 0) return got;  // 0: shorter than it was, which the size check before deletion sees
+          DecryptBuffer(data, static_cast<std::size_t>(got), read_offset);
+          read_offset += static_cast<std::uint64_t>(got);
+          return got;
+        },
+        [&](std::uint8_t* data, std::size_t count) {
+          ends.Keep(data, count);
+          if (!output.WriteAll(data, count)) return false;
+          written += count;
+          return true;
+        });
+    bytes = written;
+    return done;
+  }
   const TIoBuffer buffer(size);
   std::uint64_t offset = 0;
   while (offset < size) {

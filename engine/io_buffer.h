@@ -15,6 +15,10 @@
 // benchmarks of bench/ ran (see bench/README.md): cache-sized chunks beat larger ones there.
 inline constexpr std::size_t kIoChunk = std::size_t{512} << 10;
 inline constexpr std::size_t kPageAlignment = 4096;
+// Files of this size or larger are read ahead on a second thread (engine/chunk_pipeline.h), through
+// this many chunk buffers; below it a thread costs more than the overlap gains.
+inline constexpr std::uint64_t kPipelinedSize = std::uint64_t{4} << 20;
+inline constexpr std::size_t kPipelineBuffers = 8;
 
 class TIoBuffer {
  public:

@@ -17,7 +17,9 @@ const TDecryptionKey kOtherKey = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88
 
 TEST_F(ProcessFile, DecryptsFilesOfEverySizeAcrossChunkBoundaries) {
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{10240},
-                                 std::size_t{10241}, (std::size_t{1} << 20) + 3, (std::size_t{3} << 20) + 5}) {
+                                 std::size_t{10241}, (std::size_t{1} << 20) + 3, (std::size_t{3} << 20) + 5,
+                                 // read ahead on a second thread from 4 MiB on; past 8 chunks the ring wraps
+                                 std::size_t{4} << 20, (std::size_t{9} << 20) + 13}) {
     const std::string plain = Bytes(size, static_cast<unsigned>(size));
     const std::string input = Encrypt("f.bin.zonk", plain);
     log.lines.clear();
