@@ -68,6 +68,12 @@ int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
   return 0;
 }
 
+void TDecryptionRun::ShowFolderEntered() {
+  // Queued: the status text needs no wait. The hook goes along as a copy, so a queued block
+  // still finds it when this run has ended.
+  if (hooks_.FolderEntered) QueueMainThreadBlock([hook = hooks_.FolderEntered, folder = path_] { hook(folder); });
+}
+
 void TDecryptionRun::ScanFolder(const std::string& folder) {
   WalkFolder(folder);
   FinishPool();
@@ -84,7 +90,7 @@ void TDecryptionRun::WalkFolder(const std::string& folder) {
   Level level;
   level.name = folder;
   level.path_length = path_.size();
-  if (hooks_.FolderEntered) RunInMainThreadBlock([&] { hooks_.FolderEntered(path_); });
+  ShowFolderEntered();
   auto opened = platform::Folder::Open(folder);
   if (!opened) {
     NotWalked(path_, opened.Error().Reason());
@@ -121,7 +127,7 @@ void TDecryptionRun::ScanLevel(Level& level) {
       if (name != "." && name != "..") {
         path_.resize(level.path_length);
         path_.append(name).push_back(platform::PathSeparator());
-        if (hooks_.FolderEntered) RunInMainThreadBlock([&] { hooks_.FolderEntered(path_); });
+        ShowFolderEntered();
         auto child = OpenSubFolder(level, name);
         // Another volume is entered only when it is of a kind the default list holds: no walk
         // of a disk crosses into a USB stick, a memory file system or a mounted image.

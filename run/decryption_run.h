@@ -12,7 +12,8 @@
 // before each list entry, after opening each folder and before each further entry of a folder; a
 // file that has been started is finished first. Every normal end logs "Finished!".
 //
-// The hooks are how a front end watches: status text and event pass run in main-thread blocks.
+// The hooks are how a front end watches: status text and event pass run in main-thread blocks
+// (the status text in a queued one) and "Finished!" in a block the run waits for.
 #pragma once
 
 #include <functional>
@@ -75,6 +76,7 @@ class TDecryptionRun {
   bool Reopen(Level& level);
   void NotWalked(const std::string& folder, const std::string& reason);
   void WalkFolder(const std::string& folder);
+  void ShowFolderEntered();
   void Process(const std::shared_ptr<platform::Folder>& folder, const std::string& name, const std::string& path,
                bool listed);
   // Waits for the files in flight and releases them.
