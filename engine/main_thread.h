@@ -9,7 +9,8 @@
 // status text): the hand-over may gather such blocks and run them in batches. Every block runs
 // in the order handed over, queued or not, and a RunInMainThreadBlock returns only once every
 // block handed over before it has run. An exception thrown by queued work passes on to the
-// thread's next hand-over (queued or not). Without a hand-over, or on the main thread, it runs
+// worker at its next hand-over (queued or not), or at the end of the call that queued it when
+// the work has run by then. Without a hand-over, or on the main thread, it runs
 // at once like RunInMainThreadBlock.
 #pragma once
 

@@ -113,9 +113,11 @@ void TQtMainThreadHandOver::Serve() {
   lastServe_ = Clock::now();
   urgentPosted_ = false;
   servePlanned_ = !queue_.empty();
+  const bool again = servePlanned_;
   const bool urgent = waitedFor_ > 0;
+  if (again && urgent) urgentPosted_ = true;
   lock.unlock();
-  if (!servePlanned_) return;
+  if (!again) return;
   if (urgent) {
     PostServeRequest();
   } else {

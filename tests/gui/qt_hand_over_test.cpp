@@ -148,12 +148,12 @@ TEST(QtHandOver, AWorkerGetsNoFurtherAheadThanTheLimit) {
 TEST(QtHandOver, AFailureOfQueuedWorkReachesTheWorkersNextHandOver) {
   TQtMainThreadHandOver hand_over;
   std::string caught;
-  bool later_ran = false;
   bool passed_on_again = false;
   OnAWorker(hand_over, [&] {
-    QueueMainThreadBlock([] { throw std::runtime_error("queued work failed"); });
     try {
-      RunInMainThreadBlock([&] { later_ran = true; });
+      // Passed on by the call that queued it, if it has already run by then, or by the next.
+      QueueMainThreadBlock([] { throw std::runtime_error("queued work failed"); });
+      RunInMainThreadBlock([] {});
     } catch (const std::runtime_error& error) {
       caught = error.what();
     }
@@ -164,7 +164,6 @@ TEST(QtHandOver, AFailureOfQueuedWorkReachesTheWorkersNextHandOver) {
     }
   });
   EXPECT_EQ(caught, "queued work failed");
-  EXPECT_TRUE(later_ran);
   EXPECT_FALSE(passed_on_again);
 }
 
