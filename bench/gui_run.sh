@@ -5,7 +5,7 @@
 #
 # Usage: bench/gui_run.sh TREE KEY
 # Environment: QD_GUI_BENCH_RUNS (3 timed runs of each, alternating), QD_GUI_BENCH_BUILD
-# (build folder, default build-bench-gui). Target: the window no slower than 3 x the CLI.
+# (build folder, default build-bench-gui). Target: the window no slower than 1.2 x the CLI.
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -54,6 +54,6 @@ remove_outputs
 cli=$(printf '%s\n' "${cli_times[@]}" | median)
 gui=$(printf '%s\n' "${gui_times[@]}" | median)
 ratio=$(awk -v g="$gui" -v c="$cli" 'BEGIN { printf "%.3f", g / c }')
-printf '| window run (offscreen, btnStartClick) | %d files | cli %.3f s | window %.3f s | ratio %.2f (target <= 3) |\n' \
+printf '| window run (offscreen, btnStartClick) | %d files | cli %.3f s | window %.3f s | ratio %.2f (target <= 1.2) |\n' \
   "$zonk_count" "$cli" "$gui" "$ratio"
-awk -v r="$ratio" 'BEGIN { exit !(r <= 3) }' && echo "target met" || { echo "target missed"; exit 1; }
+awk -v r="$ratio" 'BEGIN { exit !(r <= 1.2) }' && echo "target met" || { echo "target missed"; exit 1; }

@@ -67,12 +67,14 @@ void TDecrypterClass::Log(const std::string& text) const {
     scope->lines.push_back(text);
     return;
   }
-  RunInMainThreadBlock([&] { logFunction(text); });
+  // The caller need not wait for the line to be shown: the window gathers lines and shows them
+  // in batches, in order.
+  QueueMainThreadBlock([this, text] { logFunction(text); });
 }
 
 void TDecrypterClass::LogLines(const std::vector<std::string>& lines) const {
   if (lines.empty()) return;
-  RunInMainThreadBlock([&] {
+  QueueMainThreadBlock([this, lines] {
     for (const std::string& line : lines) logFunction(line);
   });
 }

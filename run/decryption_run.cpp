@@ -54,7 +54,9 @@ std::size_t TDecryptionRun::JobsFor(const platform::Folder& folder) {
 bool TDecryptionRun::Wants(std::string_view name) { return TDecrypterClass::FileMatchesCriteria(name); }
 
 void TDecryptionRun::FolderEntered(const std::string& folder) {
-  if (hooks_.FolderEntered) RunInMainThreadBlock([&] { hooks_.FolderEntered(folder); });
+  // Queued: the status text needs no wait. The hook goes along as a copy, so a queued block
+  // still finds it when this run has ended.
+  if (hooks_.FolderEntered) QueueMainThreadBlock([hook = hooks_.FolderEntered, folder] { hook(folder); });
 }
 
 void TDecryptionRun::EntryDone() {

@@ -5,7 +5,8 @@
 // is set. Every normal end logs "Finished!".
 //
 // The hooks are how a front end watches. FolderEntered, EventPass and FinishLog run in
-// main-thread blocks; FileProcessed and FolderNotWalked on the walking thread.
+// main-thread blocks (FolderEntered in a queued one, FinishLog in one the run waits for);
+// FileProcessed and FolderNotWalked on the walking thread.
 #pragma once
 
 #include <cstdint>

@@ -40,13 +40,17 @@ TDecrypterForm::TGlobalReference::~TGlobalReference() {
   if (DecrypterForm == form) DecrypterForm = nullptr;
 }
 
-TDecrypterForm::THandOverInstallation::THandOverInstallation() : handOver(std::make_unique<TQtMainThreadHandOver>()) {
+TDecrypterForm::THandOverInstallation::THandOverInstallation(std::size_t limit)
+    : handOver(std::make_unique<TQtMainThreadHandOver>(limit == 0 ? TQtMainThreadHandOver::kDefaultLimit : limit)) {
   InstallMainThreadHandOver(handOver.get());
 }
 TDecrypterForm::THandOverInstallation::~THandOverInstallation() { InstallMainThreadHandOver(nullptr); }
 
 TDecrypterForm::TDecrypterForm(TFormEnvironment environment, QWidget* parent)
-    : QWidget(parent), globalReference_(this), environment_(std::move(environment)) {
+    : QWidget(parent),
+      globalReference_(this),
+      environment_(std::move(environment)),
+      handOverInstallation_(environment_.queuedBlockLimit) {
   setObjectName(QStringLiteral("DecrypterForm"));
   setWindowTitle(window_texts::kCaptionTemplate);
   setFont(WindowFont());

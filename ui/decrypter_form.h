@@ -5,8 +5,8 @@
 // process through the environment's notice (no key: 1; terms declined: 0).
 //
 // A run (btnStartClick) walks a copy of the object list on a worker thread; the worker reaches
-// the window only through main-thread blocks, which the GUI thread serves from its event loop,
-// so the window never blocks and stays usable. Closing the window during a run is deferred
+// the window only through main-thread blocks, which the GUI thread serves from its event loop
+// (log lines and status texts in batches, in order), so the window never blocks and stays usable. Closing the window during a run is deferred
 // until the run has ended.
 #pragma once
 
@@ -52,6 +52,9 @@ struct TFormEnvironment {
   // Puts a text on the clipboard; false when the clipboard could not be written. Unset: the
   // system's clipboard (PutOnSystemClipboard).
   std::function<bool(const QString&)> clipboard;
+  // How many log lines and status texts of a run may wait for the GUI thread before the worker
+  // waits too (0: the hand-over's default). 1 keeps the worker at most one step ahead.
+  std::size_t queuedBlockLimit = 0;
 };
 
 // The system's clipboard, through the toolkit, which reports no failure of its own: the copy
@@ -121,7 +124,8 @@ class TDecrypterForm final : public QWidget {
  signals:
   // After a run has ended and the window is unlocked.
   void RunFinished();
-  // A line has reached the log (during a run: while the worker waits in its main-thread block).
+  // A line has reached the log (during a run: on the GUI thread, in the order the worker logged
+  // the lines, each one before any later status text or line of the run).
   void LogLineAdded(const QString& line);
 
  protected:
@@ -153,7 +157,8 @@ class TDecrypterForm final : public QWidget {
   QPushButton* NewButton(QWidget* parent, const QString& caption, const char* name);
 
   void ApplyCountRule();
-  // Shows the lines that reached the log since the memo's last refresh.
+  // Shows the lines that reached the log since the memo's last refresh, and the status text of
+  // the folder entered last.
   void ShowPendingLogLines();
   void SetStatusText(const std::string& folder);
   // Draws the button that Enter activates as the default one.
@@ -166,7 +171,7 @@ class TDecrypterForm final : public QWidget {
 
   // Installs the Qt hand-over for main-thread blocks for the window's lifetime.
   struct THandOverInstallation {
-    THandOverInstallation();
+    explicit THandOverInstallation(std::size_t limit);
     ~THandOverInstallation();
     std::unique_ptr<TQtMainThreadHandOver> handOver;
   };
@@ -177,6 +182,8 @@ class TDecrypterForm final : public QWidget {
   std::unique_ptr<TDecrypterClass> Decrypter;
   std::vector<std::string> logLines_;
   QStringList memoPending_;
+  std::string statusPending_;
+  bool hasStatusPending_ = false;
   QTimer* memoRefresh_ = nullptr;
   TAnchors* pageAnchors_ = nullptr;
   QMetaObject::Connection focusFollowing_;

@@ -77,7 +77,7 @@ void TDecrypterForm::AppendLogLine(const std::string& Output) {
     memLog->appendPlainText(line);
     return;
   }
-  // During a run the memo takes the new lines in batches, a few times a second at most: laying
+  // During a run the memo takes the new lines in batches, ten times a second at most: laying
   // out every line on its own would cost more than decrypting the files.
   memoPending_.push_back(line);
   if (!memoRefresh_->isActive()) memoRefresh_->start();
@@ -85,6 +85,10 @@ void TDecrypterForm::AppendLogLine(const std::string& Output) {
 
 void TDecrypterForm::ShowPendingLogLines() {
   memoRefresh_->stop();
+  if (hasStatusPending_) {
+    hasStatusPending_ = false;
+    SetStatusText(statusPending_);
+  }
   if (memoPending_.isEmpty()) return;
   memLog->appendPlainText(memoPending_.join(QLatin1Char('\n')));
   memoPending_.clear();

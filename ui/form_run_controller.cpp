@@ -1,6 +1,7 @@
 // The run controller: Decrypt locks everything that could change what the worker reads, shows
 // the Results page and starts the worker on its own thread; the worker's completion notice
-// unlocks the window. The GUI thread never waits for the worker (it serves the worker's
+// unlocks the window. The worker's log lines and status texts reach the window in batches, in
+// order; the completion notice waits for all of them. The GUI thread never waits for the worker (it serves the worker's
 // main-thread blocks from its event loop), so nothing can deadlock; the only join happens once
 // the worker has left its last block and only has to return.
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 #include "ui/check_list_box.h"
 #include "ui/decrypter_form.h"
 #include "ui/path_text.h"
+#include "ui/qt_main_thread.h"
 #include "ui/printable_name.h"
 #include "ui/status_path.h"
 #include "ui/tab_control.h"
@@ -45,7 +47,13 @@ void TDecrypterForm::btnStartClick() {
   for (int row = 0; row < FolderList->count(); ++row) objects.push_back(ui::PathOf(FolderList->item(row)->text()));
 
   TRunHooks hooks;
-  hooks.FolderEntered = [this](const std::string& folder) { SetStatusText(folder); };
+  // The status text is shown with the log view's next refresh: laying out every folder's name
+  // as it is entered would cost the GUI thread more than all the log lines.
+  hooks.FolderEntered = [this](const std::string& folder) {
+    statusPending_ = folder;
+    hasStatusPending_ = true;
+    if (!memoRefresh_->isActive()) memoRefresh_->start();
+  };
   // No event pass: the GUI thread runs its own event loop throughout the run, so a handled
   // Abort click is already in effect at the worker's next abort point.
   hooks.FinishLog = AddLogLine;
@@ -73,6 +81,9 @@ void TDecrypterForm::btnStartClick() {
 void TDecrypterForm::btnAbortClick() {
   abortRequest_.Set();
   btnAbort->setEnabled(false);
+  // The lines logged up to the click are shown with it.
+  handOverInstallation_.handOver->Flush();
+  ShowPendingLogLines();
 }
 
 void TDecrypterForm::SetStatusText(const std::string& folder) {

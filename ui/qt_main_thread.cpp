@@ -4,47 +4,58 @@
 #include <QEvent>
 #include <QThread>
 #include <algorithm>
-#include <chrono>
-#include <thread>
+#include <utility>
 
 namespace {
-using Clock = std::chrono::steady_clock;
 const QEvent::Type kServeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-// How long the GUI thread waits for the worker's next block before it returns to its events.
-constexpr std::chrono::microseconds kLinger{300};
-// How long a worker spins for its block to be done before it sleeps.
-constexpr std::chrono::microseconds kWorkerSpin{100};
-// The longest stretch of serving blocks without handling the window's own events.
-constexpr std::chrono::milliseconds kSlice{10};
-
-template <typename Done>
-bool SpinUntil(Clock::time_point deadline, Done&& done) {
-  while (!done()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 }  // namespace
 
-TQtMainThreadHandOver::TQtMainThreadHandOver() = default;
+TQtMainThreadHandOver::TQtMainThreadHandOver(std::size_t limit) : limit_(std::max<std::size_t>(limit, 1)) {
+  batchTimer_.setSingleShot(true);
+  batchTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&batchTimer_, &QTimer::timeout, this, &TQtMainThreadHandOver::Serve);
+}
 
 bool TQtMainThreadHandOver::IsMainThread() const { return QThread::currentThread() == thread(); }
 
-void TQtMainThreadHandOver::RunOnMainThreadAndWait(const std::function<void()>& work) {
+void TQtMainThreadHandOver::QueueOnMainThread(std::function<void()> work) {
   std::unique_lock lock(mutex_);
-  finished_.wait(lock, [this] { return pending_ == nullptr; });
-  pending_ = &work;
-  hasPending_.store(true, std::memory_order_release);
-  const std::uint64_t ticket = ++submitted_;
-  const bool post = serving_ == 0;
+  changed_.wait(lock, [this] { return queue_.size() < limit_; });
+  Append(lock, std::move(work), /*waited_for=*/false);
+}
+
+void TQtMainThreadHandOver::RunOnMainThreadAndWait(const std::function<void()>& work) {
+  bool done = false;
+  std::unique_lock lock(mutex_);
+  Append(
+      lock,
+      [this, &work, &done] {
+        work();
+        std::lock_guard finished(mutex_);
+        --waitedFor_;
+        done = true;
+        changed_.notify_all();
+      },
+      /*waited_for=*/true);
+  changed_.wait(lock, [&done] { return done; });
+}
+
+void TQtMainThreadHandOver::Append(std::unique_lock<std::mutex>& lock, std::function<void()> work, bool waited_for) {
+  queue_.push_back(std::move(work));
+  bool post = false;
+  if (waited_for) {
+    ++waitedFor_;
+    // Past a batch timer that may be running.
+    post = !urgentPosted_;
+    urgentPosted_ = true;
+  }
+  if (!servePlanned_) {
+    servePlanned_ = true;
+    post = true;
+  }
   lock.unlock();
   if (post) PostServeRequest();
-
-  const auto done = [this, ticket] { return completed_.load(std::memory_order_acquire) >= ticket; };
-  if (SpinUntil(Clock::now() + kWorkerSpin, done)) return;
   lock.lock();
-  finished_.wait(lock, done);
 }
 
 void TQtMainThreadHandOver::PostServeRequest() {
@@ -58,36 +69,58 @@ void TQtMainThreadHandOver::PostServeRequest() {
 bool TQtMainThreadHandOver::event(QEvent* event) {
   posts_.load(std::memory_order_acquire);
   if (event->type() != kServeEvent) return QObject::event(event);
-  Serve();
+  std::unique_lock lock(mutex_);
+  // Inside a block (one that handles events) the outer Serve goes on with the queue.
+  if (serving_ > 0) return true;
+  const Clock::time_point due = lastServe_ + kBatchInterval;
+  const Clock::time_point now = Clock::now();
+  if (waitedFor_ > 0 || now >= due) {
+    lock.unlock();
+    batchTimer_.stop();
+    Serve();
+  } else if (!batchTimer_.isActive()) {
+    lock.unlock();
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+    batchTimer_.start(static_cast<int>(wait.count()));
+  }
   return true;
 }
 
+void TQtMainThreadHandOver::Flush() {
+  {
+    std::lock_guard lock(mutex_);
+    if (serving_ > 0) return;
+  }
+  batchTimer_.stop();
+  Serve();
+}
+
 void TQtMainThreadHandOver::Serve() {
-  const Clock::time_point sliceEnd = Clock::now() + kSlice;
   std::unique_lock lock(mutex_);
+  if (serving_ > 0) return;
   ++serving_;
-  for (;;) {
-    if (pending_ == nullptr) {
-      lock.unlock();
-      const bool more = SpinUntil(std::min(Clock::now() + kLinger, sliceEnd),
-                                  [this] { return hasPending_.load(std::memory_order_acquire); });
-      lock.lock();
-      if (!more && pending_ == nullptr) break;
-      if (pending_ == nullptr) continue;
-    }
-    const std::function<void()>* work = pending_;
-    pending_ = nullptr;
-    hasPending_.store(false, std::memory_order_relaxed);
+  // Only what has gathered so far: blocks that come in meanwhile wait for the next batch, so a
+  // worker that never pauses cannot keep the GUI thread from its own events.
+  for (std::size_t count = queue_.size(); count > 0 && !queue_.empty(); --count) {
+    std::function<void()> work = std::move(queue_.front());
+    queue_.pop_front();
+    changed_.notify_all();  // room for a worker that waits to queue
     lock.unlock();
-    (*work)();
+    work();
     lock.lock();
-    completed_.fetch_add(1, std::memory_order_release);
-    finished_.notify_all();
-    if (Clock::now() >= sliceEnd) break;
   }
   --serving_;
-  // A block handed over after the last look is served from the event loop.
-  const bool again = pending_ != nullptr && serving_ == 0;
+  lastServe_ = Clock::now();
+  urgentPosted_ = false;
+  servePlanned_ = !queue_.empty();
+  const bool again = servePlanned_;
+  const bool urgent = waitedFor_ > 0;
+  if (again && urgent) urgentPosted_ = true;
   lock.unlock();
-  if (again) PostServeRequest();
+  if (!again) return;
+  if (urgent) {
+    PostServeRequest();
+  } else {
+    batchTimer_.start(static_cast<int>(kBatchInterval.count()));
+  }
 }

@@ -1,43 +1,62 @@
 // Main-thread blocks for a Qt program: work handed over from a worker runs on the thread of
-// this object (the GUI thread) while the worker waits; an exception stays with the caller's
-// wrapper (RunInMainThreadBlock), so the work handed over never throws here.
+// this object (the GUI thread), every block in the order handed over; an exception stays with
+// the caller's wrapper (engine/main_thread.h), so the work handed over never throws here.
 //
-// The first block of a burst reaches the GUI thread as a posted event; the GUI thread then
-// serves the blocks that follow directly, lingering briefly (spinning) for each next one, and
-// goes back to its event loop when the worker is busy elsewhere or after a slice of 10 ms. The
-// worker likewise spins briefly before it sleeps on its block. So a run that logs tens of
-// thousands of lines pays neither an event-loop trip nor two thread wake-ups per line, and the
-// window still handles its events at least every 10 ms.
+// Queued blocks (log lines, status texts) are gathered and run in batches, at most one batch
+// every 20 ms: a run that logs tens of thousands of lines costs the GUI thread a few dozen trips
+// through its event loop and the worker no wait at all. A worker that finds `limit` blocks
+// still waiting waits itself until the GUI thread has taken one, so the window never falls far
+// behind and memory stays bounded. A block the worker waits for is served at once, after
+// everything queued before it. Between batches the GUI thread handles its events as usual.
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 
 #include "engine/main_thread.h"
 
 class TQtMainThreadHandOver final : public QObject, public TMainThreadHandOver {
  public:
-  // Create on the GUI thread.
-  TQtMainThreadHandOver();
+  static constexpr std::size_t kDefaultLimit = 4096;
+  static constexpr std::chrono::milliseconds kBatchInterval{20};
+
+  // Create on the GUI thread. `limit`: how many queued blocks may wait before the worker does
+  // (at least 1).
+  explicit TQtMainThreadHandOver(std::size_t limit = kDefaultLimit);
   bool IsMainThread() const override;
   void RunOnMainThreadAndWait(const std::function<void()>& work) override;
+  void QueueOnMainThread(std::function<void()> work) override;
+  // On the GUI thread: runs every block waiting now, unless called from inside a block.
+  void Flush();
 
  protected:
   bool event(QEvent* event) override;
 
  private:
-  void Serve();
+  using Clock = std::chrono::steady_clock;
+  // With mutex_ held: appends a block and makes sure the GUI thread will come for it.
+  void Append(std::unique_lock<std::mutex>& lock, std::function<void()> work, bool waited_for);
   void PostServeRequest();
+  // On the GUI thread: runs the blocks waiting when it starts, then plans the next batch.
+  void Serve();
 
   std::mutex mutex_;
-  std::condition_variable finished_;  // a worker sleeps here once it has spun long enough
-  const std::function<void()>* pending_ = nullptr;
-  std::atomic<bool> hasPending_{false};  // pending_ != nullptr, readable without the lock
-  std::uint64_t submitted_ = 0;
-  std::atomic<std::uint64_t> completed_{0};
+  std::condition_variable changed_;  // a block taken or a waited-for block done
+  std::deque<std::function<void()>> queue_;
+  const std::size_t limit_;
+  std::size_t waitedFor_ = 0;  // blocks in queue_ whose worker waits for them
+  bool servePlanned_ = false;  // a serve request is posted or the batch timer runs
+  bool urgentPosted_ = false;  // a serve request for a waited-for block is posted
+  int serving_ = 0;            // depth of Serve on the GUI thread
+  Clock::time_point lastServe_{};
+  QTimer batchTimer_;
   std::atomic<std::uint64_t> posts_{0};
-  int serving_ = 0;  // depth of Serve on the GUI thread (work may process events and nest)
 };

@@ -115,6 +115,7 @@ TDecrypterForm& TFormFixture::Create(std::vector<std::string> arguments) {
   environment.driveRoots = [this] { return drives; };
   environment.versionSource = version;
   environment.clipboard = clipboard;
+  environment.queuedBlockLimit = queuedBlockLimit;
   form = std::make_unique<TDecrypterForm>(std::move(environment));
   return *form;
 }

@@ -94,5 +94,6 @@ class TFormFixture {
   std::vector<std::string> drives{"/", "/srv/share"};
   TVersionSource version = OwnVersionInfo;
   std::function<bool(const QString&)> clipboard;  // unset: the system's
+  std::size_t queuedBlockLimit = 0;               // 0: the window's default
   std::unique_ptr<TDecrypterForm> form;
 };

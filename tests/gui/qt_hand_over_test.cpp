@@ -1,12 +1,19 @@
-// The Qt main-thread hand-over carrying a real walk: every log line and status text of a worker
-// runs on the GUI thread while the worker waits, and the GUI thread's event loop keeps going.
-// Only QtCore is used, so ThreadSanitizer sees nothing of Qt's painting thread pool.
+// The Qt main-thread hand-over: a real walk's log lines and status texts all run on the GUI
+// thread while its event loop keeps going; blocks queued and blocks waited for run in the order
+// handed over; a worker never gets further ahead than the limit; a failure of queued work
+// reaches the worker. Only QtCore is used, so ThreadSanitizer sees nothing of Qt's painting
+// thread pool.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "run/decryption_run.h"
 #include "tests/test_support.h"
@@ -71,6 +78,93 @@ TEST(QtHandOver, AWalkOnAWorkerLogsEverythingOnTheGuiThread) {
   EXPECT_EQ(lines.back(), "Finished!");
   EXPECT_GT(ticks, 0);
   EXPECT_EQ(ReadFile(dir / "d0/f0"), Bytes(300));
+}
+
+// Runs `work` on a worker thread with `hand_over` installed while the GUI thread runs its event
+// loop, until the worker is done.
+void OnAWorker(TQtMainThreadHandOver& hand_over, const std::function<void()>& work) {
+  InstallMainThreadHandOver(&hand_over);
+  std::atomic<bool> done{false};
+  QTimer poll;
+  poll.setInterval(1);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (done.load()) QCoreApplication::quit();
+  });
+  poll.start();
+  std::thread worker([&] {
+    work();
+    done = true;
+  });
+  QCoreApplication::exec();
+  worker.join();
+  InstallMainThreadHandOver(nullptr);
+}
+
+TEST(QtHandOver, QueuedAndWaitedForBlocksRunInTheOrderHandedOver) {
+  TQtMainThreadHandOver hand_over;
+  const auto gui = std::this_thread::get_id();
+  std::vector<int> ran;
+  bool all_on_gui = true;
+  std::vector<int> early_returns;  // waited-for blocks that returned before the blocks before them ran
+  OnAWorker(hand_over, [&] {
+    for (int i = 0; i < 3000; ++i) {
+      auto record = [&, i] {
+        all_on_gui = all_on_gui && std::this_thread::get_id() == gui;
+        ran.push_back(i);
+      };
+      if (i % 250 == 249) {
+        RunInMainThreadBlock(record);
+        if (ran.size() != static_cast<std::size_t>(i) + 1) early_returns.push_back(i);
+      } else {
+        QueueMainThreadBlock(record);
+      }
+    }
+    RunInMainThreadBlock([] {});
+  });
+  EXPECT_TRUE(all_on_gui);
+  EXPECT_TRUE(early_returns.empty());
+  ASSERT_EQ(ran.size(), 3000u);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(ran[static_cast<std::size_t>(i)], i);
+}
+
+TEST(QtHandOver, AWorkerGetsNoFurtherAheadThanTheLimit) {
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+    TQtMainThreadHandOver hand_over(limit);
+    std::atomic<std::size_t> ran{0};
+    std::size_t furthest_ahead = 0;
+    OnAWorker(hand_over, [&] {
+      for (std::size_t queued = 1; queued <= 500; ++queued) {
+        QueueMainThreadBlock([&] { ran.fetch_add(1); });
+        furthest_ahead = std::max(furthest_ahead, queued - ran.load());
+      }
+      RunInMainThreadBlock([] {});
+    });
+    // Up to `limit` waiting, and one more the GUI thread has taken and is running.
+    EXPECT_LE(furthest_ahead, limit + 1) << limit;
+    EXPECT_EQ(ran.load(), 500u) << limit;
+  }
+}
+
+TEST(QtHandOver, AFailureOfQueuedWorkReachesTheWorkersNextHandOver) {
+  TQtMainThreadHandOver hand_over;
+  std::string caught;
+  bool passed_on_again = false;
+  OnAWorker(hand_over, [&] {
+    try {
+      // Passed on by the call that queued it, if it has already run by then, or by the next.
+      QueueMainThreadBlock([] { throw std::runtime_error("queued work failed"); });
+      RunInMainThreadBlock([] {});
+    } catch (const std::runtime_error& error) {
+      caught = error.what();
+    }
+    try {
+      RunInMainThreadBlock([] {});
+    } catch (const std::runtime_error&) {
+      passed_on_again = true;
+    }
+  });
+  EXPECT_EQ(caught, "queued work failed");
+  EXPECT_FALSE(passed_on_again);
 }
 
 }  // namespace

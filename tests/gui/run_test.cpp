@@ -22,6 +22,7 @@ class Run : public ::testing::Test {
  protected:
   void SetUp() override {
     fixture.drives = {};
+    fixture.queuedBlockLimit = queuedBlockLimit;
     fixture.Create().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.form.get()));
     fixture.dialogs.boxes.clear();
@@ -50,8 +51,9 @@ class Run : public ::testing::Test {
     Form().btnStart->click();
     return fixture.WaitForRun();
   }
-  // Called on the GUI thread with each line as it reaches the log, while the worker waits.
+  // Called on the GUI thread with each line as it reaches the log.
   std::function<void(const QString&)> onLine;
+  std::size_t queuedBlockLimit = 0;
   TFormFixture fixture;
 };
 
@@ -142,7 +144,13 @@ TEST_F(Run, TwoRunsAppendAndTheSecondStartsWithTheOldStatus) {
 }
 
 enum class TAbortWay { Click, Escape };
-class AbortRun : public Run, public ::testing::WithParamInterface<TAbortWay> {};
+class AbortRun : public Run, public ::testing::WithParamInterface<TAbortWay> {
+ protected:
+  // The worker may be one line ahead of the window at most: it cannot pass the large file's
+  // last line before the window has handled the line before it, so the Abort clicked there
+  // reaches the worker while that file is still its current one.
+  AbortRun() { queuedBlockLimit = 1; }
+};
 
 TEST_P(AbortRun, DuringALargeFileFinishesItAndStartsNoOther) {
   const QString big = fixture.WriteEncrypted(QStringLiteral("big"), RandomBytes(8u << 20, 5));
@@ -151,7 +159,6 @@ TEST_P(AbortRun, DuringALargeFileFinishesItAndStartsNoOther) {
 
   onLine = [&](const QString& line) {
     if (!line.startsWith(QStringLiteral("Decrypted file: ")) || !line.endsWith(QStringLiteral("/big"))) return;
-    // The worker waits for this line before it decrypts the large file's content.
     if (GetParam() == TAbortWay::Click) QTest::mouseClick(Form().btnAbort, Qt::LeftButton);
     else QTest::keyClick(&Form(), Qt::Key_Escape);
     EXPECT_FALSE(Form().btnAbort->isEnabled());
@@ -203,13 +210,12 @@ TEST_F(Run, TheStatusShowsAFolderNameLiterallyWithControlCharactersAsQuestionMar
   QDir().mkpath(folder);
   WriteFile(folder + QStringLiteral("/f.zonk"), Xor(Plain("f"), kTestKey));
   List({folder});
-  QString statusDuringRun;
-  onLine = [&](const QString&) { statusDuringRun = Form().lblStatus->text(); };
   ASSERT_TRUE(Run_());
+  const QString status = Form().lblStatus->text();  // kept after the run
 
   EXPECT_EQ(Form().lblStatus->textFormat(), Qt::PlainText);
-  EXPECT_TRUE(statusDuringRun.endsWith(QStringLiteral("<b>x?y/"))) << statusDuringRun.toStdString();
-  EXPECT_FALSE(HasControlCharacter(statusDuringRun)) << statusDuringRun.toStdString();
+  EXPECT_TRUE(status.endsWith(QStringLiteral("<b>x?y/"))) << status.toStdString();
+  EXPECT_FALSE(HasControlCharacter(status)) << status.toStdString();
   // The file itself was found under its real name.
   EXPECT_EQ(ReadFile(folder + QStringLiteral("/f")), Plain("f"));
 }
