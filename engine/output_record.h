@@ -10,9 +10,17 @@
 #pragma once
 
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 #include "platform/file_system.h"
+
+// Held while one output is placed: a share of its folder's lock, and its name's own lock where
+// the name has one, or the folder's lock alone.
+struct TPlacementHold {
+  std::shared_lock<std::shared_mutex> folder_share;
+  std::unique_lock<std::shared_mutex> exclusive;
+};
 
 class TOutputRecord {
  public:
@@ -23,6 +31,5 @@ class TOutputRecord {
   // While the lock is held no other file of the run places an output that the file system could
   // take for `output_name` in `folder`, so looking at what stands under that name and placing the
   // output there are one step. Placements under names that can never meet go on meanwhile.
-  virtual std::unique_lock<std::mutex> HoldPlacements(const platform::FileIdentity& folder,
-                                                      const std::string& output_name) = 0;
+  virtual TPlacementHold HoldPlacements(const platform::FileIdentity& folder, const std::string& output_name) = 0;
 };

@@ -1,5 +1,6 @@
 #include "run/outputs_made.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -19,19 +20,30 @@ void TOutputsMade::Add(const platform::FileIdentity& output, const platform::Fil
   entries_.insert_or_assign(output, source);
 }
 
-// Two spellings a file system takes for one name (letters in another case, by any folding or
-// normalisation, a short alias with '~') still have the same ASCII digits in the same order, and
-// outputs in different folders never meet: so a name is known by its folder and those digits,
-// or by its folder alone when it has a '~'. Names that share a lock only wait for each other.
-std::unique_lock<std::mutex> TOutputsMade::HoldPlacements(const platform::FileIdentity& folder,
-                                                          const std::string& output_name) {
-  std::size_t key = Hash{}(folder);
-  if (output_name.find('~') == std::string::npos) {
-    for (const char c : output_name) {
-      if (c >= '0' && c <= '9') key = key * 31 + static_cast<std::size_t>(c - '0' + 1);
-    }
+// Two ASCII spellings a file system takes for one name (letters in another case, trailing dots
+// or spaces dropped) still have the same digits in the same order, and outputs in different
+// folders never meet: so an ASCII name is known by its folder and those digits, and holds a share
+// of its folder's lock and the lock of those digits. A short alias ('~') or a name with other
+// characters (a normalisation may turn a full-width digit into an ASCII one) may be another
+// spelling of any name of its folder, so it holds the folder's lock alone, waiting for all of them.
+TPlacementHold TOutputsMade::HoldPlacements(const platform::FileIdentity& folder, const std::string& output_name) {
+  const std::size_t folder_key = Hash{}(folder);
+  std::shared_mutex& folder_lock = folder_locks_[folder_key % folder_locks_.size()];
+  const bool plain = std::none_of(output_name.begin(), output_name.end(), [](char c) {
+    return c == '~' || static_cast<unsigned char>(c) >= 0x80;
+  });
+  TPlacementHold hold;
+  if (!plain) {
+    hold.exclusive = std::unique_lock(folder_lock);
+    return hold;
   }
-  return std::unique_lock(placements_[key % placements_.size()]);
+  std::size_t key = folder_key;
+  for (const char c : output_name) {
+    if (c >= '0' && c <= '9') key = key * 31 + static_cast<std::size_t>(c - '0' + 1);
+  }
+  hold.folder_share = std::shared_lock(folder_lock);
+  hold.exclusive = std::unique_lock(name_locks_[key % name_locks_.size()]);
+  return hold;
 }
 
 void TOutputsMade::Clear() {

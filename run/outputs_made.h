@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -15,8 +16,7 @@ class TOutputsMade final : public TOutputRecord {
  public:
   bool MadeFromAnother(const platform::FileIdentity& output, const platform::FileIdentity& source) const override;
   void Add(const platform::FileIdentity& output, const platform::FileIdentity& source) override;
-  std::unique_lock<std::mutex> HoldPlacements(const platform::FileIdentity& folder,
-                                              const std::string& output_name) override;
+  TPlacementHold HoldPlacements(const platform::FileIdentity& folder, const std::string& output_name) override;
   // Forgets every output: a new run starts.
   void Clear();
 
@@ -26,6 +26,8 @@ class TOutputsMade final : public TOutputRecord {
   };
   mutable std::mutex entries_mutex_;
   std::unordered_map<platform::FileIdentity, platform::FileIdentity, Hash> entries_;  // output -> its source
-  // Names are spread over these by folder and the digits of the name (see HoldPlacements).
-  std::array<std::mutex, 61> placements_;
+  // Folders and names are spread over these (see HoldPlacements); a folder's lock is always
+  // taken before a name's, so no two placements wait for each other in a circle.
+  std::array<std::shared_mutex, 61> folder_locks_;
+  std::array<std::shared_mutex, 61> name_locks_;
 };

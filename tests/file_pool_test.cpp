@@ -16,6 +16,7 @@
 
 #include "run/decryption_run.h"
 #include "run/file_pool.h"
+#include "run/outputs_made.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -337,3 +338,46 @@ TEST(FilePool, VerdictsAreReachedInOrderWhateverOrderTheJobsStartIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// True when a placement under `second` waits while one under `first` is held, both in one folder.
+bool SecondWaitsForFirst(const std::string& first, const std::string& second) {
+  const platform::FileIdentity folder{1, 2};
+  TOutputsMade outputs;
+  TPlacementHold held = outputs.HoldPlacements(folder, first);
+  std::atomic<bool> placed{false};
+  std::thread other([&] {
+    const TPlacementHold hold = outputs.HoldPlacements(folder, second);
+    placed = true;
+  });
+  // A lock of its own is taken at once; a shared one cannot be taken before `held` goes.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (!placed && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  const bool waited = !placed;
+  held = {};
+  other.join();
+  return waited;
+}
+
+}  // namespace
+
+// Output names a file system may take for one another never place at the same time.
+TEST(OutputsMade, NamesAFileSystemMayTakeForOneAnotherShareAPlacementLock) {
+  struct Case {
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {"photo1.jpg", "PHOTO1.JPG"},           // case-blind file systems
+      {"report 2", "report 2. "},             // trailing dots and spaces dropped (Windows)
+      {"LONGNA~1.TXT", "longname 7.txt"},     // a short alias names another spelling
+      {"a\xef\xbc\x91", "a1"},                // a full-width digit a normalisation turns into "1"
+      {"caf\xc3\xa9", "cafe\xcc\x81"},        // composed and decomposed accents
+      {"a1", "a\xef\xbc\x91"},                // the same, the ASCII name placing first
+      {"readme", "READ~1"},                   // the alias placing second
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(SecondWaitsForFirst(c.first, c.second)) << c.first << " / " << c.second;
+  }
+}
