@@ -5,8 +5,8 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "platform/result.h"
 
 namespace platform {
 
@@ -33,21 +33,6 @@ SystemError LastSystemError();
 void SetLastSystemError(const SystemError& error);
 
 template <class T>
-class Expected {
- public:
-  Expected(T value) : state_(std::move(value)) {}  // NOLINT: implicit, like std::expected
-  Expected(SystemError error) : state_(error) {}   // NOLINT
-
-  bool HasValue() const { return state_.index() == 0; }
-  explicit operator bool() const { return HasValue(); }
-  T& operator*() { return std::get<0>(state_); }
-  const T& operator*() const { return std::get<0>(state_); }
-  T* operator->() { return &std::get<0>(state_); }
-  const T* operator->() const { return &std::get<0>(state_); }
-  const SystemError& Error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, SystemError> state_;
-};
+using Expected = Result<T, SystemError>;
 
 }  // namespace platform
