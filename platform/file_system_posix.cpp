@@ -190,6 +190,19 @@ bool File::Close() {
   return ::close(fd) == 0 || errno == EINTR;
 }
 
+namespace {
+
+// The identity of the folder just opened as `fd`; on failure `fd` is closed.
+Expected<FileIdentity> IdentityOfOpenedFolder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) return IdentityFrom(st);
+  const SystemError error = LastSystemError();
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
 Folder::~Folder() {
   if (handle_ != kNoHandle) ::close(Fd(handle_));
 }
@@ -197,13 +210,9 @@ Folder::~Folder() {
 Expected<Folder> Folder::Open(const Path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return LastSystemError();
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const SystemError error = LastSystemError();
-    ::close(fd);
-    return error;
-  }
-  return Folder(fd, IdentityFrom(st));
+  const auto identity = IdentityOfOpenedFolder(fd);
+  if (!identity) return identity.Error();
+  return Folder(fd, *identity);
 }
 
 Expected<Folder> Folder::OpenParentOf(const Path& path, std::string& name) {
@@ -220,13 +229,9 @@ Expected<Folder> Folder::OpenChild(const std::string& name) const {
   if (!IsEntryName(name)) return SystemError{EINVAL};
   const int fd = ::openat(Fd(handle_), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return LastSystemError();
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const SystemError error = LastSystemError();
-    ::close(fd);
-    return error;
-  }
-  return Folder(fd, IdentityFrom(st));
+  const auto identity = IdentityOfOpenedFolder(fd);
+  if (!identity) return identity.Error();
+  return Folder(fd, *identity);
 }
 
 EntryKind Folder::KindOf(const std::string& name) const {
