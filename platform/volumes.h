@@ -19,11 +19,6 @@ enum class VolumeKind { LocalDisk, Network, Removable, Optical, InMemory, Image,
 // A descriptor that cannot be examined gives Unknown.
 VolumeKind VolumeKindOf(std::intptr_t folder_fd);
 
-// Whether the volume holding the open folder lies on a disk that says it moves heads to seek (a
-// spinning disk, or one that reports itself so), where files read in several places at once cost
-// seeks. False when it cannot be learned.
-bool SeeksToRead(std::intptr_t folder_fd);
-
 // Whether a walk started elsewhere may cross into a volume of this kind: LocalDisk and Network
 // only. Unknown is not, because the default list leaves it out as well.
 bool IsWalkedByDefault(VolumeKind kind);

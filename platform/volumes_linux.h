@@ -21,7 +21,6 @@ struct BlockDeviceFacts {
   bool optical = false;    // a CD/DVD/BD drive
   bool loop = false;       // a loop device: a file mounted as a file system
   bool in_memory = false;  // a RAM disk (zram, brd)
-  bool rotational = false; // the disk says it moves heads to seek (queue/rotational), or one it stands on
 };
 
 struct VolumeFacts {

@@ -150,7 +150,6 @@ void AddFactsOfDevice(const fs::path& root, const fs::path& device, BlockDeviceF
   facts.optical |= name.starts_with("sr");
   facts.loop |= name.starts_with("loop");
   facts.in_memory |= name.starts_with("zram") || name.starts_with("ram");
-  facts.rotational |= ReadAttribute(disk / "queue" / "rotational") == "1";
   if (depth >= 8) return;  // stacks are a few levels deep; a loop in the tree must not recurse forever
   for (fs::directory_iterator slaves(disk / "slaves", error), end; !error && slaves != end; slaves.increment(error)) {
     const fs::path slave = fs::canonical(slaves->path(), error);
@@ -301,20 +300,6 @@ VolumeKind VolumeKindOf(std::intptr_t folder_fd) {
   else if (info) block = BlockDeviceOfSource(info->source);
   if (block) facts.device = FactsOfBlockDevice(*block);
   return ClassifyVolume(facts);
-}
-
-bool SeeksToRead(std::intptr_t folder_fd) {
-  struct stat st {};
-  if (::fstat(static_cast<int>(folder_fd), &st) != 0) return false;
-  std::optional<dev_t> block;
-  if (major(st.st_dev) != 0) {
-    block = st.st_dev;
-  } else if (const std::optional<MountInfo> info = FindMountInfo(st.st_dev)) {
-    block = BlockDeviceOfSource(info->source);
-  }
-  if (!block) return false;
-  const std::optional<BlockDeviceFacts> facts = FactsOfBlockDevice(*block);
-  return facts && facts->rotational;
 }
 
 std::vector<std::string> DriveRootsFromMountTable(std::string_view mount_table,

@@ -37,34 +37,6 @@ VolumeKind VolumeKindOf(std::intptr_t folder_handle) {
   return KindOfDriveType(::GetDriveTypeW(root.c_str()));
 }
 
-// The storage driver's seek-penalty answer for the volume (asked with no access rights, which
-// the query needs none of); a volume or driver that does not answer seeks nothing known.
-bool SeeksToRead(std::intptr_t folder_handle) {
-  const auto path = FinalPathOf(reinterpret_cast<HANDLE>(folder_handle));
-  if (!path) return false;
-  const auto wide = WideFromUtf8(*path);
-  if (!wide) return false;
-  std::wstring root(wide->size() + 2, L'\0');
-  if (!::GetVolumePathNameW(wide->c_str(), root.data(), static_cast<DWORD>(root.size()))) return false;
-  root.resize(root.find(L'\0'));
-  wchar_t volume[MAX_PATH + 1] = {};
-  if (!::GetVolumeNameForVolumeMountPointW(root.c_str(), volume, MAX_PATH)) return false;
-  std::wstring device(volume);
-  if (!device.empty() && device.back() == L'\\') device.pop_back();  // the volume, not its root folder
-  const HANDLE handle = ::CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  STORAGE_PROPERTY_QUERY query{};
-  query.PropertyId = StorageDeviceSeekPenaltyProperty;
-  query.QueryType = PropertyStandardQuery;
-  DEVICE_SEEK_PENALTY_DESCRIPTOR answer{};
-  DWORD returned = 0;
-  const bool asked = ::DeviceIoControl(handle, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &answer,
-                                       sizeof answer, &returned, nullptr) != 0;
-  ::CloseHandle(handle);
-  return asked && returned >= sizeof answer && answer.IncursSeekPenalty != FALSE;
-}
-
 std::vector<std::string> ListDriveRoots() {
   std::vector<std::string> roots;
   const DWORD drives = ::GetLogicalDrives();

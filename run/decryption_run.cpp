@@ -46,7 +46,7 @@ std::size_t TDecryptionRun::JobsFor(const platform::Folder& folder) {
   const std::uint64_t device = folder.Identity().device;
   if (volume_device_ != device) {
     volume_device_ = device;
-    volume_jobs_ = DefaultJobsFor(platform::VolumeKindOf(folder.Native()), platform::SeeksToRead(folder.Native()));
+    volume_jobs_ = DefaultJobsFor(platform::VolumeKindOf(folder.Native()));
   }
   return volume_jobs_;
 }

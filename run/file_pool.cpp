@@ -24,7 +24,7 @@ struct TFilePool::Slot {
   TFileResult result;
 };
 
-std::size_t DefaultJobsFor(platform::VolumeKind kind, bool seeks_to_read) {
+std::size_t DefaultJobsFor(platform::VolumeKind kind) {
   switch (kind) {
     case platform::VolumeKind::Network:
     case platform::VolumeKind::Unknown:
@@ -33,10 +33,10 @@ std::size_t DefaultJobsFor(platform::VolumeKind kind, bool seeks_to_read) {
       return 16;
     case platform::VolumeKind::LocalDisk:
     case platform::VolumeKind::InMemory:
-      // Small files on a local disk: 4 was fastest, 8 and more slower again (the work is short
-      // and the workers meet in the file system). A disk that seeks gets fewer, since the pool
-      // spreads over folders.
-      return seeks_to_read ? 2 : 4;
+      // Small files on a local disk: 4 was fastest, 2 and 8 slower (the work is short and the
+      // workers meet in the file system). The disk's own word that it seeks is not asked: a
+      // virtual machine's disk says so whatever stands behind it.
+      return 4;
     default:
       // Sticks, cards, discs and images: slow at scattered work, and rarely large trees.
       return 2;

@@ -87,4 +87,4 @@ class TFilePool {
 
 // How many files a run restores at once on a volume of this kind unless told otherwise (measured
 // with bench/run_latency.sh and bench/run.sh; see bench/README.md).
-std::size_t DefaultJobsFor(platform::VolumeKind kind, bool seeks_to_read);
+std::size_t DefaultJobsFor(platform::VolumeKind kind);

@@ -109,11 +109,6 @@ TEST_F(SysfsTree, TellsRemovableUsbOpticalLoopAndStackedDevicesApart) {
   MakeDirs(root.path() + "/devices/virtual/block/dm-0/slaves");
   std::filesystem::create_directory_symlink("../../../../../" + usb + "/sdb1",
                                             root.path() + "/devices/virtual/block/dm-0/slaves/sdb1");
-  // The SATA disk spins, the stick does not; an LVM volume on the disk's partition spins too.
-  MakeDirs(root.path() + "/" + sata + "/queue");
-  WriteFile(root.path() + "/" + sata + "/queue/rotational", "1\n");
-  MakeDirs(root.path() + "/" + usb + "/queue");
-  WriteFile(root.path() + "/" + usb + "/queue/rotational", "0\n");
   AddDevice("254:1", "devices/virtual/block/dm-1", "0");
   MakeDirs(root.path() + "/devices/virtual/block/dm-1/slaves");
   std::filesystem::create_directory_symlink("../../../../../" + sata + "/sda1",
@@ -125,14 +120,14 @@ TEST_F(SysfsTree, TellsRemovableUsbOpticalLoopAndStackedDevicesApart) {
     BlockDeviceFacts expected;
   };
   const TCase cases[] = {
-      {"partition of a spinning SATA disk", 8, 1, {.rotational = true}},
+      {"partition of a SATA disk", 8, 1, {}},
       {"partition of a USB stick", 8, 17, {.usb = true}},
       {"card reader disk with the removable flag", 8, 32, {.removable = true}},
       {"its partition takes the disk's flag", 8, 33, {.removable = true}},
       {"CD drive", 11, 0, {.removable = true, .optical = true}},
       {"loop device", 7, 0, {.loop = true}},
       {"LUKS mapping on the USB stick", 254, 0, {.usb = true}},
-      {"LVM volume on the spinning disk", 254, 1, {.rotational = true}},
+      {"LVM volume on the SATA disk", 254, 1, {}},
   };
   for (const TCase& c : cases) {
     const std::optional<BlockDeviceFacts> facts = Facts(c.major, c.minor);
@@ -142,7 +137,6 @@ TEST_F(SysfsTree, TellsRemovableUsbOpticalLoopAndStackedDevicesApart) {
     EXPECT_EQ(facts->optical, c.expected.optical) << c.name;
     EXPECT_EQ(facts->loop, c.expected.loop) << c.name;
     EXPECT_EQ(facts->in_memory, c.expected.in_memory) << c.name;
-    EXPECT_EQ(facts->rotational, c.expected.rotational) << c.name;
   }
   EXPECT_FALSE(Facts(9, 9)) << "no such device";
 }

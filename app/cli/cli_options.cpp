@@ -49,7 +49,7 @@ const std::vector<TOptionDefinition>& Options() {
       {{"--no-overwrite"}, {}, "leave every existing output as it is (that file is skipped)",
        [](TCliOptions& o, std::span<const std::string>) -> TApplied { o.no_overwrite = true; return {}; }},
       {{"--jobs"}, {"N"},
-       "restore up to N files at once (1 to 64; by default 16 on a\nnetwork share, 4 on a local disk, 2 on a spinning or removable\none); the log, report and counts keep the walk's order",
+       "restore up to N files at once (1 to 64; by default 16 on a\nnetwork share, 4 on a local disk, 2 on removable media); the\nlog, report and counts keep the walk's order",
        [](TCliOptions& o, std::span<const std::string> v) -> TApplied {
          const std::string& text = v[0];
          if (!text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) {
