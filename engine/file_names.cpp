@@ -42,9 +42,3 @@ std::string LastExtension(std::string_view name) {
   ToLowerAscii(extension);
   return extension;
 }
-
-bool OutputNameTaken(const platform::Folder& folder, const std::string& name) {
-  const std::size_t dot = ExtensionStart(name);
-  if (dot == std::string::npos) return false;
-  return folder.KindOf(name.substr(0, dot)) != platform::EntryKind::Missing;
-}

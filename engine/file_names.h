@@ -28,4 +28,9 @@ std::string LastExtension(std::string_view name);
 
 // Whether something (of any kind, a link or a folder too) already has the output name of the
 // encrypted file `name` in `folder`. A name without an extension has no output of its own: false.
-bool OutputNameTaken(const platform::Folder& folder, const std::string& name);
+// Inline, so what uses only the name rules (the fuzzers) needs no file system.
+inline bool OutputNameTaken(const platform::Folder& folder, const std::string& name) {
+  const std::size_t dot = ExtensionStart(name);
+  if (dot == std::string::npos) return false;
+  return folder.KindOf(name.substr(0, dot)) != platform::EntryKind::Missing;
+}

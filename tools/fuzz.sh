@@ -17,7 +17,7 @@ mkdir -p "$out/seeds" "$out/corpus-whole" "$out/corpus-gap" "$out/crashes"
 flags=(-std=c++20 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
 # The checks are compiled once (for the fuzzer's coverage, without its main) and linked into both.
 objects=()
-for source in engine/restored_check.cpp engine/formats/*.cpp engine/key_search.cpp engine/file_signatures.cpp \
+for source in engine/restored_check.cpp engine/formats/*.cpp engine/key_search.cpp engine/file_signatures.cpp engine/file_names.cpp \
   engine/file_signature_table.cpp; do
   object="$out/obj/$(basename "${source%.cpp}").o"
   mkdir -p "$out/obj"
