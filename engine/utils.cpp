@@ -47,6 +47,11 @@ std::string PrintableName(std::string_view name) {
                static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
       shown.push_back('?');
       ++i;
+    } else if (byte == 0xE2 && i + 2 < name.size() && name[i + 1] == '\x80' &&
+               (name[i + 2] == '\xA8' || name[i + 2] == '\xA9')) {
+      // U+2028 and U+2029: the window's log view and many editors start a new line there.
+      shown.push_back('?');
+      i += 2;
     } else {
       shown.push_back(name[i]);
     }

@@ -18,6 +18,7 @@ std::optional<std::string> HexToBytes(std::string_view text);
 std::string VersionText(const platform::FileVersion& version);
 
 // `name` as it may be shown in a log line, a message or a terminal: every control character
-// (bytes below 0x20, 0x7F, and the C1 controls U+0080 to U+009F in UTF-8) becomes "?", so no
-// name can start a line of its own or steer a terminal. The name itself is never changed on disk.
+// (bytes below 0x20, 0x7F, and the C1 controls U+0080 to U+009F in UTF-8) and the line and
+// paragraph separators U+2028 and U+2029 become "?", so no name can start a line of its own or
+// steer a terminal. The name itself is never changed on disk.
 std::string PrintableName(std::string_view name);

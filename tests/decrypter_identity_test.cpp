@@ -143,6 +143,8 @@ TEST(PrintableName, ShowsEveryControlCharacterAsAQuestionMarkAndKeepsTheRest) {
       {"\xE5\x86\x99\xC3\xA9", "\xE5\x86\x99\xC3\xA9"},
       {"c1\xC2\x85" "and\xC2\x9B" "csi", "c1?and?csi"},  // U+0085 and U+009B, controls in UTF-8
       {"\xC2\xA0" "nbsp", "\xC2\xA0" "nbsp"},
+      {"line\xE2\x80\xA8" "para\xE2\x80\xA9" "end", "line?para?end"},  // U+2028, U+2029
+      {"dash\xE2\x80\x94" "cut\xE2\x80", "dash\xE2\x80\x94" "cut\xE2\x80"},  // U+2014 stays
       {"trailing\xC2", "trailing\xC2"},
       {"", ""},
   };

@@ -24,6 +24,7 @@
 
 #include "engine/decrypter_class.h"
 #include "run/abort_request.h"
+#include "run/decryption_run.h"
 #include "ui/dialogs.h"
 #include "ui/version_string.h"
 
@@ -55,6 +56,8 @@ struct TFormEnvironment {
   // How many log lines and status texts of a run may wait for the GUI thread before the worker
   // waits too (0: the hand-over's default). 1 keeps the worker at most one step ahead.
   std::size_t queuedBlockLimit = 0;
+  // How many files a run restores at once (TDecryptionRun::SetJobs).
+  std::size_t jobs = TDecryptionRun::kJobsPerVolume;
 };
 
 // The system's clipboard, through the toolkit, which reports no failure of its own: the copy

@@ -90,7 +90,12 @@ void TDecrypterForm::ShowPendingLogLines() {
     SetStatusText(statusPending_);
   }
   if (memoPending_.isEmpty()) return;
+  // With the view's updates off, the scroll to the new last line skips measuring every line it
+  // passes (each laid out for it); the view lays out only what it shows when it next paints.
+  QWidget* view = memLog->viewport();
+  view->setUpdatesEnabled(false);
   memLog->appendPlainText(memoPending_.join(QLatin1Char('\n')));
+  view->setUpdatesEnabled(true);
   memoPending_.clear();
 }
 

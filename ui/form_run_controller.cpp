@@ -64,6 +64,7 @@ void TDecrypterForm::btnStartClick() {
     std::exception_ptr failure;
     try {
       TDecryptionRun run(*Decrypter, abortRequest_, std::move(hooks));
+      run.SetJobs(environment_.jobs);
       run.DecryptObjects(objects);
     } catch (...) {
       failure = std::current_exception();

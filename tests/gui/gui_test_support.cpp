@@ -116,6 +116,7 @@ TDecrypterForm& TFormFixture::Create(std::vector<std::string> arguments) {
   environment.versionSource = version;
   environment.clipboard = clipboard;
   environment.queuedBlockLimit = queuedBlockLimit;
+  environment.jobs = jobs;
   form = std::make_unique<TDecrypterForm>(std::move(environment));
   return *form;
 }

@@ -95,5 +95,6 @@ class TFormFixture {
   TVersionSource version = OwnVersionInfo;
   std::function<bool(const QString&)> clipboard;  // unset: the system's
   std::size_t queuedBlockLimit = 0;               // 0: the window's default
+  std::size_t jobs = TDecryptionRun::kJobsPerVolume;
   std::unique_ptr<TDecrypterForm> form;
 };

@@ -8,8 +8,16 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "tests/gui/gui_test_support.h"
 #include "ui/check_list_box.h"
@@ -23,6 +31,7 @@ class Run : public ::testing::Test {
   void SetUp() override {
     fixture.drives = {};
     fixture.queuedBlockLimit = queuedBlockLimit;
+    fixture.jobs = jobs;
     fixture.Create().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.form.get()));
     fixture.dialogs.boxes.clear();
@@ -54,6 +63,7 @@ class Run : public ::testing::Test {
   // Called on the GUI thread with each line as it reaches the log.
   std::function<void(const QString&)> onLine;
   std::size_t queuedBlockLimit = 0;
+  std::size_t jobs = TDecryptionRun::kJobsPerVolume;
   TFormFixture fixture;
 };
 
@@ -146,10 +156,13 @@ TEST_F(Run, TwoRunsAppendAndTheSecondStartsWithTheOldStatus) {
 enum class TAbortWay { Click, Escape };
 class AbortRun : public Run, public ::testing::WithParamInterface<TAbortWay> {
  protected:
-  // The worker may be one line ahead of the window at most: it cannot pass the large file's
-  // last line before the window has handled the line before it, so the Abort clicked there
-  // reaches the worker while that file is still its current one.
-  AbortRun() { queuedBlockLimit = 1; }
+  // One file at a time, and the worker one line ahead of the window at most: it cannot pass the
+  // large file's last line before the window has handled the line before it, so the Abort
+  // clicked there reaches the worker while that file is still its current one.
+  AbortRun() {
+    queuedBlockLimit = 1;
+    jobs = 1;
+  }
 };
 
 TEST_P(AbortRun, DuringALargeFileFinishesItAndStartsNoOther) {
@@ -180,6 +193,58 @@ TEST_P(AbortRun, DuringALargeFileFinishesItAndStartsNoOther) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByButtonAndByEscape, AbortRun, ::testing::Values(TAbortWay::Click, TAbortWay::Escape));
+
+// With files restored at once, those begun when Abort is clicked may be past the line shown:
+// each is finished and logged whole, in walk order, and none is begun after.
+TEST_F(Run, AbortWithSeveralFilesAtOnceFinishesEveryFileBegunAndLogsEachWhole) {
+  const QString big = fixture.WriteEncrypted(QStringLiteral("big"), RandomBytes(8u << 20, 5));
+  std::vector<QString> names;
+  QDir().mkpath(fixture.Path(QStringLiteral("many")));
+  for (int i = 0; i < 200; ++i) {
+    names.push_back(QStringLiteral("many/f%1").arg(i, 3, 10, QLatin1Char('0')));
+    fixture.WriteEncrypted(names.back(), Plain(qPrintable(names.back())));
+  }
+  List({big, fixture.Path(QStringLiteral("many"))});
+  onLine = [&](const QString& line) {
+    if (line.startsWith(QStringLiteral("Decrypted file: ")) && line.endsWith(QStringLiteral("/big"))) Form().btnAbortClick();
+  };
+  ASSERT_TRUE(Run_());
+
+  const auto& lines = Form().LogLines();
+  ASSERT_GE(lines.size(), 5u);
+  ASSERT_EQ((lines.size() - 1) % 4, 0u);
+  EXPECT_EQ(lines.back(), "Finished!");
+  EXPECT_EQ(ReadFile(fixture.Path(QStringLiteral("big"))).size(), 8u << 20);
+  std::set<std::string> logged;
+  for (std::size_t at = 0; at + 1 < lines.size(); at += 4) {
+    EXPECT_EQ(lines[at].rfind("Encrypted file: ", 0), 0u) << lines[at];
+    EXPECT_EQ(lines[at + 1].rfind("Decrypted file: ", 0), 0u) << lines[at + 1];
+    EXPECT_EQ(lines[at + 2], "Status: Successfully processed!");
+    EXPECT_EQ(lines[at + 3], "");
+    logged.insert(lines[at + 1].substr(std::string("Decrypted file: ").size()));
+  }
+  EXPECT_EQ(logged.size(), (lines.size() - 1) / 4);  // each file once
+  for (const QString& name : names) {
+    const std::string output = QFile::encodeName(fixture.Path(name)).toStdString();
+    // Logged files are restored whole; the others were never begun and left no output.
+    if (logged.count(output) != 0) {
+      EXPECT_EQ(ReadFile(fixture.Path(name)), Plain(qPrintable(name))) << output;
+    } else {
+      EXPECT_FALSE(QFile::exists(fixture.Path(name))) << output;
+    }
+  }
+  QStringList shown;
+  for (const std::string& line : lines) shown.push_back(QString::fromStdString(line));
+  EXPECT_EQ(Form().memLog->toPlainText(), shown.join(QLatin1Char('\n')));
+  // The memo ends scrolled to its last line, as after every batch of lines.
+  const QScrollBar* bar = Form().memLog->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  const QTextCursor last(Form().memLog->document()->lastBlock());
+  EXPECT_TRUE(Form().memLog->viewport()->rect().contains(Form().memLog->cursorRect(last)));
+  EXPECT_FALSE(Form().btnAbort->isEnabled());
+  EXPECT_TRUE(Form().btnStart->isEnabled());
+}
 
 TEST_F(Run, DuringARunDropsAddNothingAndTabsStayUsable) {
   const QString big = fixture.WriteEncrypted(QStringLiteral("big"), RandomBytes(4u << 20, 6));
@@ -218,6 +283,24 @@ TEST_F(Run, TheStatusShowsAFolderNameLiterallyWithControlCharactersAsQuestionMar
   EXPECT_FALSE(HasControlCharacter(status)) << status.toStdString();
   // The file itself was found under its real name.
   EXPECT_EQ(ReadFile(folder + QStringLiteral("/f")), Plain("f"));
+}
+
+TEST_F(Run, ANameWithALineOrParagraphSeparatorForgesNoLineOfTheMemo) {
+  // A name that would break the log view's line and start a forged status line of its own.
+  const QString forged = QString(QChar::ParagraphSeparator) + QStringLiteral("Status: Successfully processed!") +
+                         QString(QChar::LineSeparator) + QStringLiteral("x");
+  const QString file = fixture.WriteEncrypted(QStringLiteral("a") + forged, Plain("forged"));
+  List({file});
+  ASSERT_TRUE(Run_());
+
+  const auto& lines = Form().LogLines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(Form().memLog->document()->blockCount(), 5);
+  EXPECT_EQ(Form().memLog->toPlainText().split(QLatin1Char('\n')).size(), 5);  // separators read as breaks
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Status: Successfully processed!"), 1);
+  EXPECT_TRUE(QString::fromStdString(lines[0]).endsWith(QStringLiteral("/a?Status: Successfully processed!?x.zonk")))
+      << lines[0];
+  EXPECT_EQ(ReadFile(fixture.Path(QStringLiteral("a") + forged)), Plain("forged"));
 }
 
 TEST_F(Run, SwitchedOffKeepEncryptedFilesDeletesThemInTheNextRun) {
