@@ -5,7 +5,6 @@
 // The mount-table and sysfs core that volumes.h declares for tests is Linux's alone and is not
 // built here.
 #include <windows.h>
-#include <winioctl.h>
 
 #include "platform/volumes.h"
 #include "platform/win32_text.h"

@@ -8,12 +8,12 @@
 
 namespace {
 
-// A name for the pool's rule that two files in flight never share a file: the folder's identity
-// and the entry's name in it.
-std::string EntryKey(const platform::Folder& folder, const std::string& name) {
+// The pool's name of a folder, by its identity: with an entry's name appended, the name of a
+// file for the rule that two files in flight never share one.
+std::string FolderKey(const platform::Folder& folder) {
   const platform::FileIdentity identity = folder.Identity();
   std::string key = std::to_string(identity.device);
-  key.append(":").append(std::to_string(identity.inode)).append("/").append(name);
+  key.append(":").append(std::to_string(identity.inode)).append("/");
   return key;
 }
 
@@ -87,19 +87,16 @@ void TDecryptionRun::FolderNotWalked(const std::string& folder, const std::strin
 void TDecryptionRun::FileFound(const TWalkFile& file) {
   const std::size_t jobs = JobsFor(*file.folder);
   // A volume sized otherwise: the files of the last one are released first.
-  if (pool_ && pool_workers_ != jobs) FinishPool();
+  if (pool_ && pool_->Workers() != jobs) FinishPool();
   if (jobs <= 1) {
     const TFileResult result = decrypter_.ProcessFile(*file.folder, file.name, file.path, file.listed, &outputs_made_);
     if (hooks_.FileProcessed) hooks_.FileProcessed(file.path, result);
     return;
   }
-  if (!pool_) {
-    pool_ = std::make_unique<TFilePool>(jobs, abort_);
-    pool_workers_ = jobs;
-  }
+  if (!pool_) pool_ = std::make_unique<TFilePool>(jobs, abort_);
   TFilePool::Job job;
-  job.names = {EntryKey(*file.folder, file.name), EntryKey(*file.folder, OutputNameFor(file.name))};
-  job.group = EntryKey(*file.folder, std::string());
+  job.group = FolderKey(*file.folder);
+  job.names = {job.group + file.name, job.group + OutputNameFor(file.name)};
   job.work = [this, folder = file.folder, name = file.name, path = file.path, listed = file.listed] {
     return decrypter_.ProcessFile(*folder, name, path, listed, &outputs_made_);
   };

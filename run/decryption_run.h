@@ -72,7 +72,6 @@ class TDecryptionRun final : private TWalkVisitor {
   std::size_t jobs_ = 1;
   std::optional<std::uint64_t> volume_device_;  // with kJobsPerVolume: the last volume sized
   std::size_t volume_jobs_ = 1;
-  std::size_t pool_workers_ = 0;
   std::unique_ptr<TFilePool> pool_;  // declared last: its workers end before the rest goes
 };
 

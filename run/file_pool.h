@@ -52,6 +52,7 @@ class TFilePool {
   void Submit(Job job);
   // Waits until every job submitted has been released (or, after an abort, dropped unbegun).
   void Drain();
+  std::size_t Workers() const { return workers_count_; }
 
  private:
   enum class State { Waiting, Running, Done, Dropped };
