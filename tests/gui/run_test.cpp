@@ -123,6 +123,12 @@ TEST_F(Run, LocksTheWindowDecryptsTheListAndUnlocks) {
   for (const std::string& line : lines) shown += QString::fromStdString(line) + QLatin1Char('\n');
   shown.chop(1);
   EXPECT_EQ(Form().memLog->toPlainText(), shown);
+  // More lines than the memo shows: it ends scrolled to the last one.
+  const QScrollBar* bar = Form().memLog->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  const QTextCursor last(Form().memLog->document()->lastBlock());
+  EXPECT_TRUE(Form().memLog->viewport()->rect().contains(Form().memLog->cursorRect(last)));
 }
 
 TEST_F(Run, EnterOnAnEmptyListRunsAndLogsOnlyFinished) {
@@ -236,12 +242,6 @@ TEST_F(Run, AbortWithSeveralFilesAtOnceFinishesEveryFileBegunAndLogsEachWhole) {
   QStringList shown;
   for (const std::string& line : lines) shown.push_back(QString::fromStdString(line));
   EXPECT_EQ(Form().memLog->toPlainText(), shown.join(QLatin1Char('\n')));
-  // The memo ends scrolled to its last line, as after every batch of lines.
-  const QScrollBar* bar = Form().memLog->verticalScrollBar();
-  EXPECT_GT(bar->maximum(), 0);
-  EXPECT_EQ(bar->value(), bar->maximum());
-  const QTextCursor last(Form().memLog->document()->lastBlock());
-  EXPECT_TRUE(Form().memLog->viewport()->rect().contains(Form().memLog->cursorRect(last)));
   EXPECT_FALSE(Form().btnAbort->isEnabled());
   EXPECT_TRUE(Form().btnStart->isEnabled());
 }
