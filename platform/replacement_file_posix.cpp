@@ -1,0 +1,152 @@
+// POSIX (Linux) replacement files: written unnamed (or under a temporary name), then linked or
+// renamed onto the output name through the folder's descriptor.
+#include "platform/disk.h"
+#include "platform/file_system_posix.h"
+#include "platform/temporary_name.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// What open(2) would give a new file: 0666 less the process's umask, read once.
+mode_t DefaultNewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// Whether linkat may name a descriptor directly (AT_EMPTY_PATH needs CAP_DAC_READ_SEARCH); found
+// out by the first attempt, so every later file costs one call.
+std::atomic<bool> g_direct_link_refused{false};
+
+// Gives the unnamed file behind `fd` the name `name` in `dir`; fails with EEXIST when it is taken.
+bool LinkUnnamedFile(int fd, int dir, const std::string& name) {
+  if (!g_direct_link_refused.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    // ENOENT is the kernel's answer to a process without the capability.
+    if (errno != ENOENT) return false;
+    g_direct_link_refused.store(true, std::memory_order_relaxed);
+  }
+  // Through /proc: the file's own link there, which the process may follow without the capability.
+  const std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, proc_path.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
+
+Expected<ReplacementFile> ReplacementFile::Create(const Folder& folder, const std::string& name,
+                                                  const FileStatus* model, Disk& disk) {
+  if (!IsEntryName(name)) return SystemError{EINVAL};
+  const int dir = Fd(folder.Native());
+  const mode_t mode = model != nullptr ? static_cast<mode_t>(model->permissions) : DefaultNewFileMode();
+  // The mode is given at creation where the umask leaves all of it (then no fchmod follows); the
+  // unnamed file cannot be opened by anyone else before it has its name anyway.
+  const bool mode_at_creation = (mode & ~DefaultNewFileMode() & 0666) == 0 && (mode & 0111) == 0;
+  // An unnamed file first: a crash while it is written leaves nothing in the folder.
+  std::string temporary;
+  int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode_at_creation ? mode : 0600);
+  bool mode_set = fd >= 0 && mode_at_creation;
+  if (fd < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return LastSystemError();
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temporary = TemporaryNameFor(name);
+      fd = ::openat(dir, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) return LastSystemError();
+    }
+    if (fd < 0) return SystemError{EEXIST};
+  }
+  File file(fd);
+  ReplacementFile replacement(folder, name, std::move(temporary), std::move(file), disk);
+
+  static const uid_t our_user = ::geteuid();
+  static const gid_t our_group = ::getegid();
+  if (model != nullptr && our_user == 0 && (model->owner_id != our_user || model->group_id != our_group) &&
+      ::fchown(fd, model->owner_id, model->group_id) != 0) {
+    // Root stays the owner: the mode set below still limits who may read the output.
+  }
+  if (!mode_set && ::fchmod(fd, mode) != 0) return LastSystemError();
+  return replacement;
+}
+
+bool ReplacementFile::PlaceUnderTemporaryName() {
+  const int dir = Fd(folder_->Native());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = TemporaryNameFor(name_);
+    if (LinkUnnamedFile(Fd(file_.Native()), dir, candidate)) {
+      temporary_ = std::move(candidate);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
+  if (!pending_) return SystemError{EINVAL};
+  const int dir = Fd(folder_->Native());
+  if (durable && !disk_->Sync(file_)) return LastSystemError();
+  if (temporary_.empty()) {
+    // Linking the unnamed file under the name succeeds only while the name is free; an existing
+    // file is replaced by a rename from a temporary name instead, which is atomic.
+    if (disk_->Link(*folder_, file_, temporary_, name_)) {
+      pending_ = false;
+      if (!disk_->Close(file_)) {
+        const SystemError error = LastSystemError();
+        ::unlinkat(dir, name_.c_str(), 0);
+        return error;
+      }
+      if (durable && !disk_->SyncFolder(*folder_)) return LastSystemError();
+      return true;
+    }
+    if (errno != EEXIST || !replace_existing || !PlaceUnderTemporaryName()) return LastSystemError();
+  }
+  if (!disk_->Close(file_)) return LastSystemError();
+  if (replace_existing) {
+    if (!disk_->Rename(*folder_, file_, temporary_, name_)) return LastSystemError();
+  } else {
+    if (!disk_->Link(*folder_, file_, temporary_, name_)) return LastSystemError();
+    ::unlinkat(dir, temporary_.c_str(), 0);
+    temporary_.clear();
+  }
+  pending_ = false;
+  if (durable && !disk_->SyncFolder(*folder_)) return LastSystemError();
+  return true;
+}
+
+bool Disk::Link(const Folder& folder, File& content, const std::string& temporary, const std::string& name) {
+  const int dir = Fd(folder.Native());
+  if (temporary.empty()) return LinkUnnamedFile(Fd(content.Native()), dir, name);
+  // A hard link takes the name only while it is free (renameat2's RENAME_NOREPLACE is not
+  // available on every file system); the caller removes the temporary name afterwards.
+  return ::linkat(dir, temporary.c_str(), dir, name.c_str(), 0) == 0;
+}
+
+bool Disk::Rename(const Folder& folder, File& /*content*/, const std::string& temporary, const std::string& name) {
+  const int dir = Fd(folder.Native());
+  if (temporary.empty()) {
+    errno = EINVAL;  // an unnamed file is given a name by Link only
+    return false;
+  }
+  return ::renameat(dir, temporary.c_str(), dir, name.c_str()) == 0;
+}
+
+void ReplacementFile::Discard() {
+  if (!pending_) return;
+  pending_ = false;
+  file_.Close();
+  if (!temporary_.empty()) ::unlinkat(Fd(folder_->Native()), temporary_.c_str(), 0);
+}
+
+}  // namespace platform
