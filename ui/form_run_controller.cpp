@@ -60,11 +60,11 @@ void TDecrypterForm::btnStartClick() {
 
   running_ = true;
   workerFailure_ = nullptr;
-  worker_ = std::thread([this, objects = std::move(objects), hooks = std::move(hooks)]() mutable {
+  worker_ = std::thread([this, objects = std::move(objects), hooks = std::move(hooks), jobs = environment_.jobs]() mutable {
     std::exception_ptr failure;
     try {
       TDecryptionRun run(*Decrypter, abortRequest_, std::move(hooks));
-      run.SetJobs(environment_.jobs);
+      run.SetJobs(jobs);
       run.DecryptObjects(objects);
     } catch (...) {
       failure = std::current_exception();
