@@ -8,9 +8,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "engine/utils.h"
 #include "run/log_file.h"
+#include "tests/log_file_targets.h"
 #include "tests/record_result.h"
 #include "tests/test_support.h"
 
@@ -59,11 +61,7 @@ TEST(LogFile, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
   MakeDirs(dir / "folder");
   using TKind = TRecordError::TKind;
   constexpr std::optional<TKind> kSaved;
-  struct Case {
-    std::string target;
-    std::optional<TKind> refused;
-  };
-  const Case cases[] = {
+  const std::vector<TLogTargetCase> cases = {
       {dir / "new.txt", kSaved},
       {dir / "folder/../via-parent.txt", kSaved},
       {dir / "folder/..", TKind::CannotCreate},
@@ -75,18 +73,7 @@ TEST(LogFile, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
       {dir / "folder", TKind::CannotCreate},
       {"", TKind::CannotCreate},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
-    auto writer = TLogFileWriter::Create(c.target, "ISO-8859-1");
-    if (c.refused) {
-      ASSERT_FALSE(writer);
-      EXPECT_EQ(writer.Error().kind, *c.refused) << writer.Error().text;
-      continue;
-    }
-    ASSERT_TRUE(Succeeded(writer));
-    writer->AppendLine("Finished!");
-    EXPECT_TRUE(Succeeded(writer->Commit()));
-  }
+  ExpectEachTargetSavedOrRefused(cases, "ISO-8859-1");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.txt"));
   EXPECT_EQ(ReadFile(dir / "real.txt"), "Finished!\r\n");
   EXPECT_EQ(ReadFile(dir / "missing-target.txt"), "Finished!\r\n");

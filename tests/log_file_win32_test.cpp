@@ -8,6 +8,7 @@
 
 #include "platform/text_encoding.h"
 #include "run/log_file.h"
+#include "tests/log_file_targets.h"
 #include "tests/record_result.h"
 #include "tests/test_support.h"
 #include "tests/test_support_win32.h"
@@ -57,11 +58,7 @@ TEST(LogFileOnWindows, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
   MakeDirs(dir / "folder");
   using TKind = TRecordError::TKind;
   constexpr std::optional<TKind> kSaved;
-  struct Case {
-    std::string target;
-    std::optional<TKind> refused;
-  };
-  const Case cases[] = {
+  const std::vector<TLogTargetCase> cases = {
       {dir / "new.txt", kSaved},
       {dir / "old.txt", kSaved},
       {dir / "hidden.txt", kSaved},
@@ -70,18 +67,7 @@ TEST(LogFileOnWindows, EachKindOfTargetIsReplacedWrittenInPlaceOrRefused) {
       {dir / "folder", TKind::CannotCreate},
       {"", TKind::CannotCreate},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
-    auto writer = TLogFileWriter::Create(c.target, "CP1252");
-    if (c.refused) {
-      ASSERT_FALSE(writer);
-      EXPECT_EQ(writer.Error().kind, *c.refused) << writer.Error().text;
-      continue;
-    }
-    ASSERT_TRUE(Succeeded(writer));
-    writer->AppendLine("Finished!");
-    EXPECT_TRUE(Succeeded(writer->Commit()));
-  }
+  ExpectEachTargetSavedOrRefused(cases, "CP1252");
   EXPECT_EQ(ReadFile(dir / "new.txt"), "Finished!\r\n");
   EXPECT_EQ(ReadFile(dir / "old.txt"), "Finished!\r\n");
   EXPECT_EQ(ReadFile(dir / "hidden.txt"), "Finished!\r\n");
