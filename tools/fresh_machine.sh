@@ -5,13 +5,15 @@
 # files copied into /src, and removed afterwards. What a set-up script forgets to install fails here.
 #   tools/fresh_machine.sh             the README's quick start: tools/demo.sh in one fresh root,
 #                                      then tools/test.sh in another
-#   tools/fresh_machine.sh --ci-setup  every set-up step and configure step of .ci/run, nothing
-#                                      compiled (QD_CONFIGURE_ONLY=1 .ci/run): CI's first leg
+#   tools/fresh_machine.sh --ci        all of .ci/run inside one fresh root (what .ci/run itself
+#                                      does), with the cache of Qt for Windows (QD_QT_CACHE, see
+#                                      tools/windows/build-qt.sh) of this machine mounted into it
 #   tools/fresh_machine.sh --windows   tools/windows/test.sh (Qt for Windows built, 30 min or more)
 #   tools/fresh_machine.sh -- CMD...   any command, run in /src
 # Needs root (mmdebstrap, unshare, chroot); installs mmdebstrap when it is missing. Downloaded
 # packages are kept in QD_FRESH_APT_CACHE (default ~/.cache/quorvale-decrypt/fresh-root-apt), so a
-# second root does not fetch them again; nothing else is shared with this machine.
+# second root does not fetch them again; nothing else is shared with this machine (with --ci, the
+# cache of Qt for Windows too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout="$(pwd)"
@@ -38,7 +40,9 @@ remove_roots() {
 }
 trap remove_roots EXIT
 
-# Runs "$@" (a shell command line) in /src of a new root.
+# Runs "$@" (a shell command line) in /src of a new root. With qt_cache set, that folder of this
+# machine is the root's cache of Qt for Windows: a build made there is kept for the next run.
+qt_cache=""
 in_fresh_root() {
   local root
   root="$(mktemp -d "${TMPDIR:-/var/tmp}/qd-fresh-root.XXXXXX")"
@@ -46,16 +50,18 @@ in_fresh_root() {
   local start=$SECONDS
   # dpkg without a sync after every file: the root is thrown away, and installing is most of its time.
   mmdebstrap --quiet --variant=apt --dpkgopt=force-unsafe-io bookworm "$root" "${mirrors[@]}"
-  echo "fresh root made in $((SECONDS - start)) s"
+  local made_in=$((SECONDS - start))
+  echo "fresh root made in $made_in s"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   mkdir -p "$root/src"
   # The checkout as it stands (uncommitted changes included), without build folders or caches.
   git ls-files -z --cached --others --exclude-standard | tar -C "$checkout" --null -T - -cf - \
     --ignore-failed-read 2>/dev/null | tar -C "$root/src" -xf -
   git -C "$checkout" rev-parse HEAD >"$root/src/.fresh-root-commit" 2>/dev/null || true
+  [ -z "$qt_cache" ] || mkdir -p "$qt_cache" "$root/var/cache/quorvale-qt"
   unshare --mount --pid --fork --propagation private /bin/bash -c '
     set -euo pipefail
-    root="$1"; apt_cache="$2"; shift 2
+    root="$1"; apt_cache="$2"; qt_cache="$3"; made_in="$4"; shift 4
     # The root a mount of its own, as "/" is on a machine: what reads the mount table (the list
     # of drives walked by default) then finds "/" there.
     mount --bind "$root" "$root"
@@ -64,9 +70,15 @@ in_fresh_root() {
     mount --rbind /dev "$root/dev"
     mount -t tmpfs tmp "$root/tmp"
     mount --bind "$apt_cache" "$root/var/cache/apt/archives"
+    qt_setting=""
+    if [ -n "$qt_cache" ]; then
+      mount --bind "$qt_cache" "$root/var/cache/quorvale-qt"
+      qt_setting=QD_QT_CACHE=/var/cache/quorvale-qt
+    fi
     exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-      LANG=C.UTF-8 TERM=dumb CI="${CI:-}" ${QD_JOBS:+QD_JOBS=$QD_JOBS} /bin/bash -c "cd /src && $*"
-  ' fresh-root "$root" "$apt_cache" "$@"
+      LANG=C.UTF-8 TERM=dumb CI="${CI:-}" ${QD_JOBS:+QD_JOBS=$QD_JOBS} $qt_setting \
+      QD_FRESH_ROOT_SECONDS="$made_in" /bin/bash -c "cd /src && $*"
+  ' fresh-root "$root" "$apt_cache" "$qt_cache" "$made_in" "$@"
   echo "fresh root: '$*' passed in $((SECONDS - start)) s, the root's making included"
 }
 
@@ -75,14 +87,17 @@ case "${1:-}" in
     in_fresh_root tools/demo.sh
     in_fresh_root tools/test.sh
     ;;
-  --ci-setup) in_fresh_root QD_CONFIGURE_ONLY=1 bash .ci/run ;;
+  --ci)
+    qt_cache="${QD_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvale-decrypt}"
+    in_fresh_root QD_CI_IN_FRESH_ROOT=1 bash .ci/run
+    ;;
   --windows) in_fresh_root tools/windows/test.sh ;;
   --)
     shift
     in_fresh_root "$*"
     ;;
   *)
-    sed -n '2,14p' "$0" >&2
+    sed -n '2,15p' "$0" >&2
     exit 2
     ;;
 esac

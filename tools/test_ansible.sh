@@ -3,12 +3,12 @@
 # whose run restores everything, one whose run meets a file that fails its check. Checks what
 # the controller gathered: reports, exit codes, and that the playbook itself reports the failure.
 #
-# Usage: tools/test_ansible.sh [PROGRAM]   (default: build/app/quorvale-decrypt)
+# Usage: tools/test_ansible.sh [PROGRAM]   (default: build-release/app/quorvale-decrypt)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v ansible-playbook >/dev/null || tools/install_packages.sh ansible
 [ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up: the clean-root check stops here
-program=$(realpath "${1:-build/app/quorvale-decrypt}")
+program=$(realpath "${1:-build-release/app/quorvale-decrypt}")
 [[ -x $program ]] || { echo "test_ansible.sh: $program missing (tools/test.sh builds it)" >&2; exit 1; }
 
 work=$(mktemp -d)

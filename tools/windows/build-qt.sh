@@ -7,12 +7,16 @@
 #   QD_QT_CACHE=DIR   where cached builds live (default ${XDG_CACHE_HOME:-~/.cache}/quorvale-decrypt)
 #   QD_JOBS=N         parallel compile jobs (default: the number of cores)
 #   --configure-only  set up, fetch the source and configure it, then stop (nothing is compiled
-#                     or cached); also with QD_CONFIGURE_ONLY=1, as the clean-root check of
-#                     .ci/run runs every build script
+#                     or cached); also with QD_CONFIGURE_ONLY=1, as every build script honours it
+#   --prepare         set up, fetch the source and configure it in the cache's work folder, then
+#                     stop: the next run compiles it. What needs the network and apt's lock is
+#                     then done, so the compiling can run beside other work (CI does).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 configure_only=false
+prepare_only=false
 [ "${1:-}" != --configure-only ] && [ -z "${QD_CONFIGURE_ONLY:-}" ] || configure_only=true
+[ "${1:-}" != --prepare ] || prepare_only=true
 
 # The toolchain file Qt is configured with names the cross compilers and Wine, so all of
 # tools/windows/setup.sh is needed here, not only the compilers.
@@ -43,13 +47,44 @@ flags=(
   -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_freetype=OFF
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
 )
+# Widgets, dialogs, styles and text formats the window never shows or reads (its pages are
+# labels, buttons, list boxes, a tab bar and a plain text log; its dialogs are message boxes and
+# the file dialog with the list and tree views, line edit and completer that dialog uses), and
+# the parts of Core and Gui that only those or other programs use: about a tenth of the build.
+flags+=(
+  -DFEATURE_style_fusion=OFF -DFEATURE_style_stylesheet=OFF -DFEATURE_effects=OFF
+  -DFEATURE_commandlinkbutton=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_calendarwidget=OFF
+  -DFEATURE_textbrowser=OFF -DFEATURE_splashscreen=OFF -DFEATURE_lcdnumber=OFF
+  -DFEATURE_fontcombobox=OFF -DFEATURE_toolbox=OFF -DFEATURE_mainwindow=OFF
+  -DFEATURE_dockwidget=OFF -DFEATURE_mdiarea=OFF -DFEATURE_statusbar=OFF -DFEATURE_menubar=OFF
+  -DFEATURE_toolbar=OFF -DFEATURE_dial=OFF -DFEATURE_scroller=OFF -DFEATURE_graphicsview=OFF
+  -DFEATURE_graphicseffect=OFF -DFEATURE_syntaxhighlighter=OFF -DFEATURE_keysequenceedit=OFF
+  -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF -DFEATURE_progressdialog=OFF
+  -DFEATURE_inputdialog=OFF -DFEATURE_errormessage=OFF -DFEATURE_wizard=OFF
+  -DFEATURE_tablewidget=OFF -DFEATURE_tableview=OFF -DFEATURE_treewidget=OFF
+  -DFEATURE_datawidgetmapper=OFF -DFEATURE_columnview=OFF -DFEATURE_undoview=OFF
+  -DFEATURE_formlayout=OFF
+  -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
+  -DFEATURE_pdf=OFF -DFEATURE_movie=OFF -DFEATURE_picture=OFF -DFEATURE_undocommand=OFF
+  -DFEATURE_undostack=OFF -DFEATURE_undogroup=OFF -DFEATURE_systemtrayicon=OFF
+  -DFEATURE_sessionmanager=OFF -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF
+  -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF -DFEATURE_process=OFF
+  -DFEATURE_jalalicalendar=OFF -DFEATURE_hijricalendar=OFF -DFEATURE_islamiccivilcalendar=OFF
+  -DFEATURE_timezone=OFF -DFEATURE_gestures=OFF -DFEATURE_commandlineparser=OFF
+  -DFEATURE_transposeproxymodel=OFF -DFEATURE_concatenatetablesproxymodel=OFF
+)
 # Qt 6.4.2's Windows plugin still reaches for OpenGL where "dynamic OpenGL" is on, even with
 # OpenGL itself off; this makes that code need both, as everywhere else in the plugin.
 patch_file=src/plugins/platforms/windows/qwindowswindow.cpp
 patch_expression='s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(opengl) \&\& QT_CONFIG(dynamicgl)/'
+# HarfBuzz is written to be compiled as one translation unit (its own harfbuzz.cc includes every
+# source); compiled in batches of 16 it takes a fraction of the time of its 53 files one by one.
+harfbuzz_cmake=src/3rdparty/harfbuzz-ng/CMakeLists.txt
+harfbuzz_unity='set_target_properties(BundledHarfbuzz PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)'
 version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
 compiler="$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
-key="$(printf '%s\n' "$version" "$compiler" "${flags[@]}" "$patch_expression" | sha256sum | cut -c1-12)"
+key="$(printf '%s\n' "$version" "$compiler" "${flags[@]}" "$patch_expression" "$harfbuzz_unity" |
+  sha256sum | cut -c1-12)"
 cache="${QD_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvale-decrypt}"
 prefix="$cache/qt-$version-mingw64-$key"
 
@@ -58,11 +93,11 @@ if [ -f "$prefix/.complete" ] && ! $configure_only; then
   exit 0
 fi
 
-# Two runs at once (a CI run beside a developer's build) would build into one work folder: the
-# second waits for the first, then finds its result.
+# Two runs at once of the same build (a CI run beside a developer's build) would build into one
+# work folder: the second waits for the first, then finds its result.
 mkdir -p "$cache"
 if ! $configure_only; then
-  exec 9>"$cache/qt-build.lock"
+  exec 9>"$cache/qt-build-$key.lock"
   flock 9
   if [ -f "$prefix/.complete" ]; then
     echo "$prefix"
@@ -85,6 +120,7 @@ else
     dpkg-source -x --no-check qt6-base_*.dsc source >/dev/null
     rm -f qt6-base_*
     sed -i "$patch_expression" "source/$patch_file"
+    printf '\n%s\n' "$harfbuzz_unity" >>"source/$harfbuzz_cmake"
   )
   cmake -G Ninja -S "$work/source" -B "$work/build" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
@@ -97,6 +133,10 @@ else
     exit 0
   fi
   touch "$work/configured"
+fi
+if $prepare_only; then
+  echo "Qt for Windows: configured in $work"
+  exit 0
 fi
 cmake --build "$work/build" -j "${QD_JOBS:-$(nproc)}"
 cmake --install "$work/build" >/dev/null
