@@ -45,6 +45,8 @@ enum class TFileOutcome {
 // front ends (the results log keeps the lines it always had).
 enum class TRefusal {
   None,
+  InputHasOtherNames,     // the encrypted file has more than one name (hard links): whoever made
+                          // this name need not be its owner, so its owner vouches for nothing
   OutputIsEncryptedName,  // the output name is itself an encrypted file's name, and one exists
   OutputOwnedByOther,     // an existing entry of the output name belongs to another owner
   OutputNotReplaceable,   // a folder, read-only, unwritable, held, the input, a run's record or
@@ -107,7 +109,8 @@ class TDecrypterClass {
   // bytes kept while streaming), and deletes the encrypted file when "Keep encrypted files" is
   // off, the check found no mismatch, the key is proven or this output was verified, and the
   // file is still exactly the one that was decrypted (identity, size, modification and change
-  // times). An existing entry of the output name is replaced only when it belongs to the owner
+  // times). A file with more than one name (hard links) is refused: whoever may link a file can
+  // give it a name beside its owner's files. An existing entry of the output name is replaced only when it belongs to the owner
   // of the encrypted file, its name is no encrypted file's name, and the new output passed its
   // check. A file with holes, or one the free space cannot hold, is refused. The path is taken
   // as given: a link named by it is followed. Safe to call from several threads at once for

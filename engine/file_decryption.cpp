@@ -140,13 +140,18 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
   return true;
 }
 
-// Why the output of `file` may not be started, or None. An existing entry of the output name
+// Why the output of `file` may not be started, or None. A file with more than one name is not
+// decrypted at all (see below). An existing entry of the output name
 // stays when another owner's (in a shared folder anyone may plant a name beside another user's
 // file), when the name itself is an encrypted file's (that file may be the only copy), or when
 // it is a folder, read-only, unwritable, the input itself, a record of the run, an output the
 // run made from another encrypted file, or in use elsewhere; a link of the same owner is replaced itself, never written
 // through.
 TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
+  // Anyone who may link a file can give it a name beside someone else's, and the file still
+  // shows its own owner: the owner rule below would then let a stranger's name replace, or
+  // create, that owner's files. Only a file's one and only name is taken as its owner's word.
+  if (file.status.links > 1) return TRefusal::InputHasOtherNames;
   if (file.input.HasHoles(file.status)) return TRefusal::HasHoles;
   if (const auto existing = file.folder->StatusOf(file.output_name)) {
     if (FileMatchesCriteria(file.output_name)) return TRefusal::OutputIsEncryptedName;
@@ -253,6 +258,7 @@ platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platfor
   }
   auto placed = output.Commit(durable, replace_existing);
   if (placed) {
+    if (existing) file.outputs->Retire(existing->identity);  // replaced: its number is free
     if (made) {
       file.outputs->Add(made->identity, file.status.identity);
     } else if (const auto now = file.folder->StatusOf(file.output_name)) {
@@ -330,6 +336,7 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   // Only the file that was decrypted, as it was decrypted: one that changed meanwhile (also in
   // place, same size), is read-only or is in use stays.
   if (delete_input && disk_->DeleteIfUnchanged(*file.folder, file.name, file.input, file.status)) {
+    if (file.outputs) file.outputs->Retire(file.status.identity);
     result.outcome = TFileOutcome::DecryptedAndDeleted;
     Log(std::string(texts::kDeletedEncryptedFile) + PrintableName(file.Filename));
   }

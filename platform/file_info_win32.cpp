@@ -40,6 +40,7 @@ FileStatus StatusFrom(const BY_HANDLE_FILE_INFORMATION& info) {
   FileStatus status;
   status.identity = IdentityFrom(info);
   status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  status.links = info.nNumberOfLinks;
   status.permissions = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444u : 0666u;
   return status;
 }

@@ -42,7 +42,8 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       name_(std::move(other.name_)),
       temporary_(std::move(other.temporary_)),
       file_(std::move(other.file_)),
-      pending_(std::exchange(other.pending_, false)) {}
+      pending_(std::exchange(other.pending_, false)),
+      marked_(other.marked_) {}
 
 ReplacementFile::~ReplacementFile() { Discard(); }
 

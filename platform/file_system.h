@@ -46,6 +46,9 @@ struct FileIdentity {
 struct FileStatus {
   FileIdentity identity;
   std::uint64_t size = 0;
+  // How many names (hard links) the file has: another name than the one looked at may have been
+  // made by anyone who could reach the file, not only by its owner.
+  std::uint64_t links = 1;
   unsigned permissions = 0;  // rwx bits for owner, group and others
   unsigned owner_id = 0;     // POSIX: the uid and gid; Windows: 0
   unsigned group_id = 0;
@@ -162,9 +165,11 @@ class Disk;
 
 // A new file that takes the place of the entry `name` of a folder only when Commit() succeeds.
 // While it is written it has no name where the file system allows that (a crash leaves nothing
-// behind) and a hidden temporary name in the same folder otherwise; a failure or a crash never
-// leaves a partial file under `name` and never destroys an existing file of that name. Until
-// Commit() the destructor removes what was written.
+// behind) and a hidden temporary name in the same folder otherwise, and it takes such a name for
+// the moment of replacing an existing file (no call puts an unnamed file in another's place); a
+// failure or a crash never leaves a partial file under `name` and never destroys an existing file
+// of that name. Until Commit() the destructor removes what was written; what a process stopped
+// hard leaves, a later run removes (RemoveLeftoverTemporary).
 class ReplacementFile {
  public:
   // Creates the new file, empty and positioned at its start, with the permission bits of `model`
@@ -193,6 +198,9 @@ class ReplacementFile {
  private:
   ReplacementFile(const Folder& folder, std::string name, std::string temporary, File file, Disk& disk);
   bool PlaceUnderTemporaryName();
+  // After Commit gave the content its name: forgets the temporary name and removes the mark
+  // through `marked`, a descriptor of the content that it closes (POSIX; -1 for none).
+  void Placed(int marked);
 
   const Folder* folder_;
   Disk* disk_;
@@ -200,7 +208,16 @@ class ReplacementFile {
   std::string temporary_;  // empty while the content has no name
   File file_;
   bool pending_ = true;
+  bool marked_ = false;  // carries the mark of a temporary made by the administrator (POSIX)
 };
+
+// Removes the entry `name` of `folder` when it is a temporary that a replacement file left when
+// its process was stopped before it could clean up, and says whether it did. Only a name of that
+// exact form that is a regular file with no other name (never a link, nothing is followed), made
+// by the user running this process (its owner; for root, also a file root marked as its own
+// temporary before giving it the owner of the file it restores), that no process holds open and
+// that no replacement file of this process is writing. On Windows nothing is removed.
+bool RemoveLeftoverTemporary(const Folder& folder, const std::string& name);
 
 // A listing of one open folder, in the order the file system delivers its entries. It reads
 // through the folder's own handle, so the folder must outlive it, and a folder is listed once.

@@ -25,6 +25,7 @@ FileStatus StatusFrom(const struct stat& st) {
   FileStatus status;
   status.identity = IdentityFrom(st);
   status.size = static_cast<std::uint64_t>(st.st_size);
+  status.links = static_cast<std::uint64_t>(st.st_nlink);
   status.permissions = static_cast<unsigned>(st.st_mode & 0777);
   status.owner_id = static_cast<unsigned>(st.st_uid);
   status.group_id = static_cast<unsigned>(st.st_gid);

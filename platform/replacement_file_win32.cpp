@@ -71,4 +71,7 @@ void ReplacementFile::Discard() {
   file_.Close();
 }
 
+// Windows: a temporary of a stopped run stays (not looked for).
+bool RemoveLeftoverTemporary(const Folder& /*folder*/, const std::string& /*name*/) { return false; }
+
 }  // namespace platform

@@ -69,19 +69,29 @@ void TDecryptionRun::ObjectDone() {
   if (pool_) pool_->Drain();
 }
 
-void TDecryptionRun::FolderNotWalked(const std::string& folder, const std::string& reason) {
-  if (!hooks_.FolderNotWalked) return;
+void TDecryptionRun::InWalkOrder(std::function<void()> tell) {
   if (!pool_) {
-    hooks_.FolderNotWalked(folder, reason);
+    tell();
     return;
   }
   // Files walked before it may still be in work: the line takes its place in walk order.
   TFilePool::Job job;
   job.work = [] { return TFileResult{}; };
-  job.release = [this, folder, reason](const std::vector<std::string>&, const TFileResult&) {
-    hooks_.FolderNotWalked(folder, reason);
-  };
+  job.release = [tell = std::move(tell)](const std::vector<std::string>&, const TFileResult&) { tell(); };
   pool_->Submit(std::move(job));
+}
+
+void TDecryptionRun::FolderNotWalked(const std::string& folder, const std::string& reason) {
+  if (!hooks_.FolderNotWalked) return;
+  InWalkOrder([this, folder, reason] { hooks_.FolderNotWalked(folder, reason); });
+}
+
+// A run stopped hard between giving a replacement its temporary name and its own name leaves that
+// temporary behind (the system has no call that puts an unnamed file in another's place); the
+// next run over the folder removes it.
+void TDecryptionRun::TemporaryFound(const TWalkFile& file) {
+  if (!platform::RemoveLeftoverTemporary(*file.folder, file.name) || !hooks_.TemporaryRemoved) return;
+  InWalkOrder([this, path = file.path] { hooks_.TemporaryRemoved(path); });
 }
 
 void TDecryptionRun::FileFound(const TWalkFile& file) {

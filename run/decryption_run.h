@@ -34,6 +34,9 @@ struct TRunHooks {
   // A folder, or the rest of one, that could not be walked, with the system's reason (runs on
   // the walking thread; the results log has no line for it).
   std::function<void(const std::string& folder, const std::string& reason)> FolderNotWalked;
+  // A temporary that a run stopped hard left, removed (platform::RemoveLeftoverTemporary; on the
+  // walking thread, in walk order; the results log has no line for it).
+  std::function<void(const std::string& path)> TemporaryRemoved;
 };
 
 class TDecryptionRun final : private TWalkVisitor {
@@ -59,6 +62,10 @@ class TDecryptionRun final : private TWalkVisitor {
   void EntryDone() override;
   void ObjectDone() override;
   void FolderNotWalked(const std::string& folder, const std::string& reason) override;
+  void TemporaryFound(const TWalkFile& file) override;
+  // Runs `tell` on the walking thread once the files walked before are released (at once with
+  // one worker).
+  void InWalkOrder(std::function<void()> tell);
   // How many files of `folder`'s volume go at once.
   std::size_t JobsFor(const platform::Folder& folder);
   // Waits for the files in flight and releases them.

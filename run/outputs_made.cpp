@@ -9,15 +9,28 @@ std::size_t TOutputsMade::Hash::operator()(const platform::FileIdentity& identit
   return device ^ (std::hash<std::uint64_t>{}(identity.inode) + 0x9e3779b97f4a7c15ULL + (device << 6) + (device >> 2));
 }
 
+TOutputsMade::Incarnation TOutputsMade::Current(const platform::FileIdentity& identity) const {
+  const auto found = generations_.find(identity);
+  return {identity, found == generations_.end() ? 0 : found->second};
+}
+
 bool TOutputsMade::MadeFromAnother(const platform::FileIdentity& output, const platform::FileIdentity& source) const {
   const std::lock_guard lock(entries_mutex_);
   const auto found = entries_.find(output);
-  return found != entries_.end() && !(found->second == source);
+  return found != entries_.end() && !(found->second == Current(source));
 }
 
 void TOutputsMade::Add(const platform::FileIdentity& output, const platform::FileIdentity& source) {
   const std::lock_guard lock(entries_mutex_);
-  entries_.insert_or_assign(output, source);
+  entries_.insert_or_assign(output, Current(source));
+  // The output may have been given the number of a file gone meanwhile: an encrypted file that
+  // had it is not the file that has it now.
+  ++generations_[output];
+}
+
+void TOutputsMade::Retire(const platform::FileIdentity& identity) {
+  const std::lock_guard lock(entries_mutex_);
+  ++generations_[identity];
 }
 
 // Two ASCII spellings a file system takes for one name (letters in another case, trailing dots
@@ -49,4 +62,5 @@ TPlacementHold TOutputsMade::HoldPlacements(const platform::FileIdentity& folder
 void TOutputsMade::Clear() {
   const std::lock_guard lock(entries_mutex_);
   entries_.clear();
+  generations_.clear();
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -16,6 +17,7 @@ class TOutputsMade final : public TOutputRecord {
  public:
   bool MadeFromAnother(const platform::FileIdentity& output, const platform::FileIdentity& source) const override;
   void Add(const platform::FileIdentity& output, const platform::FileIdentity& source) override;
+  void Retire(const platform::FileIdentity& identity) override;
   TPlacementHold HoldPlacements(const platform::FileIdentity& folder, const std::string& output_name) override;
   // Forgets every output: a new run starts.
   void Clear();
@@ -24,8 +26,17 @@ class TOutputsMade final : public TOutputRecord {
   struct Hash {
     std::size_t operator()(const platform::FileIdentity& identity) const noexcept;
   };
+  // One file behind an identity: the identity, and how many files of that identity the run saw go
+  // before it.
+  struct Incarnation {
+    platform::FileIdentity identity;
+    std::uint64_t generation = 0;
+    bool operator==(const Incarnation&) const = default;
+  };
+  Incarnation Current(const platform::FileIdentity& identity) const;  // with the lock held
   mutable std::mutex entries_mutex_;
-  std::unordered_map<platform::FileIdentity, platform::FileIdentity, Hash> entries_;  // output -> its source
+  std::unordered_map<platform::FileIdentity, Incarnation, Hash> entries_;  // output -> its source
+  std::unordered_map<platform::FileIdentity, std::uint64_t, Hash> generations_;  // only those gone once
   // Folders and names are spread over these (see HoldPlacements); a folder's lock is always
   // taken before a name's, so no two placements wait for each other in a circle.
   std::array<std::shared_mutex, 61> folder_locks_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/temporary_name.h"
 #include "platform/volumes.h"
 
 namespace {
@@ -120,6 +121,10 @@ void TTreeWalk::ScanLevel(Level& level) {
       path_.resize(level.path_length);
       path_.append(name);
       if (level.folder || Reopen(level)) visitor_.FileFound({level.folder, name, path_, /*listed=*/false});
+    } else if (kind == platform::EntryKind::File && platform::IsTemporaryName(name)) {
+      path_.resize(level.path_length);
+      path_.append(name);
+      if (level.folder || Reopen(level)) visitor_.TemporaryFound({level.folder, name, path_, /*listed=*/false});
     }
     // Links are neither followed nor handed on; FIFOs, sockets and devices are no files to
     // decrypt (opening a FIFO would stall the walk).

@@ -40,6 +40,9 @@ class TWalkVisitor {
   // Only such files are, and only for them is a folder that was let go opened again.
   virtual bool Wants(std::string_view name) = 0;
   virtual void FileFound(const TWalkFile& file) = 0;
+  // A regular file whose name has the form of the temporaries a replacement file takes its name
+  // through (platform/temporary_name.h): one a run stopped hard may have left.
+  virtual void TemporaryFound(const TWalkFile& /*file*/) {}
   // A folder about to be opened, its path ending in the separator.
   virtual void FolderEntered(const std::string& /*folder*/) {}
   // After every directory entry of a folder, whatever it was.

@@ -222,6 +222,82 @@ TEST_F(Cli, AnEncryptedFileWithHolesIsSkippedWithItsReason) {
   EXPECT_FALSE(Exists(dir / "tree/planted.img"));
 }
 
+// A second name of a file (a hard link) may be made by anyone who may link it, so it is no
+// owner's word: the file is kept under both names, nothing is made from it, and the user reads why.
+TEST_F(Cli, AnEncryptedFileWithOtherNamesIsKeptWithItsReason) {
+  const std::string linked = dir / "tree/linked.txt.zonk";
+  WriteFile(dir / "tree/original.txt", Xor("same bytes"));
+  ASSERT_EQ(::link((dir / "tree/original.txt").c_str(), linked.c_str()), 0);
+  const Outcome run = RunCli({"--key", key, "--delete-encrypted", dir / "tree"});
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_NE(run.err.find("not decrypted: " + linked + ": the encrypted file has other names (hard links)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("Summary: 2 decrypted (0 verified, 2 unchecked), 0 mismatched, 1 failed"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(linked), Xor("same bytes"));
+  EXPECT_FALSE(Exists(dir / "tree/linked.txt"));
+}
+
+// Replacing an existing output goes through a hidden temporary name, so a run killed at that
+// moment leaves one. The next run over the folder removes each of its own (as root also those it
+// had handed to another owner), and keeps every lookalike: another user's file, a link, a file
+// with a second name.
+TEST_F(Cli, TemporariesLeftByAKilledRunAreRemovedByTheNextRun) {
+  constexpr int kFiles = 400;
+  const bool root = ::geteuid() == 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string encrypted = dir / ("many/f" + std::to_string(i) + ".txt.zonk");
+    const std::string output = dir / ("many/f" + std::to_string(i) + ".txt");
+    WriteFile(encrypted, Xor(Bytes(8192, static_cast<unsigned>(i))));
+    WriteFile(output, "an earlier output");
+    if (root && i % 2 == 1) {
+      ASSERT_EQ(::chown(encrypted.c_str(), 4242, 4242), 0);
+      ASSERT_EQ(::chown(output.c_str(), 4242, 4242), 0);
+    }
+  }
+  std::vector<std::string> lookalikes = {".link.txt.abcdef.part", ".second.txt.abcdef.part"};
+  ASSERT_EQ(::symlink("f0.txt", (dir / "many/.link.txt.abcdef.part").c_str()), 0);
+  WriteFile(dir / "many/first-name.txt", "a file with two names");
+  ASSERT_EQ(::link((dir / "many/first-name.txt").c_str(), (dir / "many/.second.txt.abcdef.part").c_str()), 0);
+  if (root) {
+    lookalikes.push_back(".planted.txt.abcdef.part");
+    WriteFile(dir / "many/.planted.txt.abcdef.part", "another user's");
+    ASSERT_EQ(::chown((dir / "many/.planted.txt.abcdef.part").c_str(), 4242, 4242), 0);
+  }
+  const auto leftovers = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : NamesIn(dir / "many")) {
+      if (name.ends_with(".part") && std::find(lookalikes.begin(), lookalikes.end(), name) == lookalikes.end()) {
+        found.push_back(name);
+      }
+    }
+    return found;
+  };
+  std::vector<std::string> left;
+  for (int attempt = 0; attempt < 40 && left.empty(); ++attempt) {
+    RunCli({"--key", key, "--jobs", "8", dir / "many"}, {.on_first_output = [attempt](ChildProcess child) {
+             ::usleep(static_cast<useconds_t>(attempt * 700 % 20000));
+             ::kill(static_cast<pid_t>(child), SIGKILL);
+           }});
+    left = leftovers();
+  }
+  if (left.empty()) GTEST_SKIP() << "no kill landed while an existing output was being replaced";
+  const Outcome next = RunCli({"--key", key, "--jobs", "8", dir / "many"});
+  EXPECT_EQ(next.exit_code, 0) << next.err;
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  for (const std::string& name : left) {
+    EXPECT_NE(next.err.find("removed a temporary file left by a run that was stopped: " + dir / ("many/" + name)),
+              std::string::npos)
+        << next.err;
+  }
+  for (const std::string& name : lookalikes) EXPECT_TRUE(Exists(dir / ("many/" + name))) << name;
+  EXPECT_EQ(ReadFile(dir / "many/first-name.txt"), "a file with two names");
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(ReadFile(dir / ("many/f" + std::to_string(i) + ".txt")), Bytes(8192, static_cast<unsigned>(i))) << i;
+  }
+}
+
 // `--log /dev/stdout >> file` and `--report /dev/stderr 2>> file`: written through the stream,
 // so the file keeps what it had.
 TEST_F(Cli, ALogOnAStandardStreamIsWrittenThroughItAndReplacesNothing) {

@@ -408,6 +408,31 @@ std::string Numbered(const char* prefix, int number, const char* suffix) {
   return text;
 }
 
+// What one run over dir/tree shows and leaves: its output, its --log and --report, the tree.
+struct Seen {
+  Outcome run;
+  std::string log, report;
+  std::map<std::string, std::string> tree;
+};
+
+Seen RunOver(const TempDir& dir, const std::vector<std::string>& arguments) {
+  Seen seen;
+  seen.run = RunCli(arguments);
+  seen.log = ReadFile(dir / "log.txt");
+  seen.report = ReadFile(dir / "report.jsonl");
+  seen.tree = Snapshot(dir / "tree");
+  return seen;
+}
+
+void ExpectSame(const Seen& eight, const Seen& one) {
+  EXPECT_EQ(eight.run.exit_code, one.run.exit_code);
+  EXPECT_EQ(eight.run.out, one.run.out);
+  EXPECT_EQ(eight.run.err, one.run.err);
+  EXPECT_EQ(eight.log, one.log);
+  EXPECT_EQ(eight.report, one.report);
+  EXPECT_TRUE(eight.tree == one.tree) << "the files left differ";
+}
+
 // Several workers change nothing a user sees: the log on standard output and in --log, the
 // report, the messages and the summary, the exit code and what is left on disk are the same
 // byte for byte as with one, deletions after a mismatch with an unproven key included.
@@ -425,32 +450,69 @@ TEST_F(Recovery, TheLogReportAndFilesAreTheSameForOneWorkerAndForEight) {
     Encrypt("blocked.txt", "alpha");
     MakeDirs(dir / "tree/blocked.txt");  // a folder where the output would go
   };
-  struct Seen {
-    Outcome run;
-    std::string log, report;
-    std::map<std::string, std::string> tree;
-  };
   const auto run = [&](const char* jobs) {
     make();
-    Seen seen;
-    seen.run = RunCli({"--key", key, "--delete-encrypted", "--jobs", jobs, "--log", dir / "log.txt", "--report",
-                       dir / "report.jsonl", dir / "tree"});
-    seen.log = ReadFile(dir / "log.txt");
-    seen.report = ReadFile(dir / "report.jsonl");
-    seen.tree = Snapshot(dir / "tree");
-    return seen;
+    return RunOver(dir, {"--key", key, "--delete-encrypted", "--jobs", jobs, "--log", dir / "log.txt", "--report",
+                         dir / "report.jsonl", dir / "tree"});
   };
   const Seen one = run("1");
   EXPECT_EQ(one.run.exit_code, 3) << one.run.err;
   EXPECT_TRUE(Contains(one.log, "Deleted encrypted file: ")) << "files before the mismatch are deleted";
   EXPECT_TRUE(Contains(one.run.err, "no more encrypted files are deleted")) << one.run.err;
-  const Seen eight = run("8");
-  EXPECT_EQ(eight.run.exit_code, one.run.exit_code);
-  EXPECT_EQ(eight.run.out, one.run.out);
-  EXPECT_EQ(eight.run.err, one.run.err);
-  EXPECT_EQ(eight.log, one.log);
-  EXPECT_EQ(eight.report, one.report);
-  EXPECT_EQ(eight.tree, one.tree);
+  ExpectSame(run("8"), one);
+}
+
+// A tree reached twice, with folders where a file has a sibling encrypted twice: the first pass
+// restores x.png and deletes x.png.zonk, then x.png.zonk.zonk makes a new x.png.zonk, which the
+// file system tends to give the number the deleted file had (the next file it makes). The second
+// pass must not take that new file for the one it met before: x.png, whose encrypted file is gone,
+// keeps the first file's data. Whatever the number of workers, what a user sees and what stays on
+// disk is the same.
+TEST_F(Recovery, AFileGivenTheNumberOfOneDeletedInTheRunNeverReplacesThatFilesOutput) {
+  constexpr int kPairs = 40;
+  const auto first = [](int i) { return PngLike(600 + 13 * static_cast<std::size_t>(i), static_cast<unsigned>(i)); };
+  const auto second = [](int i) { return PngLike(900, static_cast<unsigned>(i + 1000)); };
+  const auto make = [&] {
+    ClearFolder(dir.path());
+    for (int i = 0; i < kPairs; ++i) {
+      Encrypt(Numbered("d", i, "/x.png"), first(i));
+      Encrypt(Numbered("d", i, "/x.png.zonk"), Xor(second(i)));
+    }
+    const std::string plain = PngLike(2000, 7);
+    WriteFile(dir / "pair.png", plain);
+    WriteFile(dir / "pair.png.zonk", Xor(plain));
+  };
+  struct Case {
+    const char* label;
+    std::vector<std::string> key;
+  };
+  const Case cases[] = {{"--key", {"--key", key}}, {"--pair", {"--pair", dir / "pair.png.zonk", dir / "pair.png"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto run = [&](const char* jobs) {
+      make();
+      std::vector<std::string> arguments = c.key;
+      for (const std::string& more : {std::string("--delete-encrypted"), std::string("--jobs"), std::string(jobs),
+                                      std::string("--log"), dir / "log.txt", std::string("--report"),
+                                      dir / "report.jsonl", dir / "tree", dir / "tree"}) {
+        arguments.push_back(more);
+      }
+      return RunOver(dir, arguments);
+    };
+    const Seen one = run("1");
+    for (int i = 0; i < kPairs; ++i) {
+      const std::string name = Numbered("d", i, "/x.png");
+      ASSERT_EQ(one.tree.count(Native("/" + name)), 1u) << name;
+      EXPECT_EQ(one.tree.at(Native("/" + name)), first(i)) << name << " lost the first file's data";
+      // The second file's data is still there, encrypted once or twice.
+      const auto once = one.tree.find(Native("/" + name + ".zonk"));
+      const auto twice = one.tree.find(Native("/" + name + ".zonk.zonk"));
+      EXPECT_TRUE((once != one.tree.end() && once->second == Xor(second(i))) ||
+                  (twice != one.tree.end() && twice->second == Xor(Xor(second(i)))))
+          << name << " lost the second file's data";
+    }
+    ExpectSame(run("8"), one);
+  }
 }
 
 TEST_F(Recovery, JobsTakesANumberFromOneTo64) {

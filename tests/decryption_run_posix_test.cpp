@@ -123,6 +123,22 @@ TEST_F(Walk, AFileMetTwiceInARunIsDecryptedBothTimes) {
   EXPECT_EQ(ReadFile(tree / "a"), "the file's data");
 }
 
+// The system gives a file's number again once the file is gone: neither a file the run deleted
+// nor one whose number the run's new output took is the file that number stood for before.
+TEST(OutputsMade, ANumberGivenAgainNeverStandsForTheFileThatHadIt) {
+  const platform::FileIdentity first{1, 10}, output{1, 11}, second{1, 12}, third{1, 13};
+  TOutputsMade outputs;
+  outputs.Add(output, first);
+  EXPECT_FALSE(outputs.MadeFromAnother(output, first)) << "the same file met again";
+  outputs.Add(first, second);  // `first` was deleted, and the next output got its number
+  EXPECT_TRUE(outputs.MadeFromAnother(output, first));
+
+  TOutputsMade deleted;
+  deleted.Add(output, third);
+  deleted.Retire(third);  // deleted by the run; any file may get its number now
+  EXPECT_TRUE(deleted.MadeFromAnother(output, third));
+}
+
 // Two workers of one run meet a.zonk and a.ZONK at the same moment. Both find no output yet, so
 // only the placing decides: the look at what stands under the name and the placing there are one
 // step for the run, so the output placed second never replaces the first (whose encrypted file

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -217,6 +218,62 @@ TEST_F(HostileTree, FilesPlantedInAStickyShareReplaceNoOtherUsersFile) {
   EXPECT_EQ(st.st_uid, 1001u);
   EXPECT_EQ(Names(share.path()), (std::vector<std::string>{"thesis.txt", "thesis.txt.zonk", "victim.txt",
                                                            "victim.txt.zonk", "victim.txt.zonk.zonk"}));
+}
+
+// Acting as another user: `command` run by the shell as uid `uid` with the one group `gid`.
+void RunAs(unsigned uid, unsigned gid, const std::string& command) {
+  const std::string line = "setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(gid) +
+                           " --groups=" + std::to_string(gid) + " sh -c '" + command + "'";
+  ASSERT_EQ(std::system(line.c_str()), 0) << line;
+}
+
+// A planter who may write one of the victim's files (mode 666 in a sticky share, or 660 in a
+// share of their common group, as the kernel's protected_hardlinks allows) gives it the encrypted
+// name of another of the victim's files. The planted name shows the victim as its owner, yet it
+// replaces nothing, creates nothing and loses nothing: a file with more than one name is not
+// decrypted.
+TEST_F(HostileTree, AHardLinkPlantedUnderAnEncryptedNameReplacesAndCreatesNothing) {
+  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root and setpriv to act as two other users";
+  }
+  constexpr unsigned kVictim = 1001, kPlanter = 1002, kTeam = 1500;
+  struct Case {
+    const char* label;
+    mode_t folder_mode;
+    unsigned group;
+    const char* notes_mode;  // the file the planter may write
+  };
+  const Case cases[] = {{"sticky share", 01777, kVictim, "666"}, {"group share", 02770, kTeam, "660"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir folder;
+    const std::string shared = folder / "share";
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    MakeDirs(shared);
+    ASSERT_EQ(::chown(shared.c_str(), 0, c.group), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folder_mode), 0);
+    const unsigned victim_group = c.group == kTeam ? kTeam : kVictim;
+    const unsigned planter_group = c.group == kTeam ? kTeam : kPlanter;
+    RunAs(kVictim, victim_group,
+          "cd " + shared + " && printf notes > notes.txt && chmod " + c.notes_mode +
+              " notes.txt && printf \"the only copy\" > report.txt && chmod 600 report.txt");
+    RunAs(kPlanter, planter_group,
+          "cd " + shared + " && ln notes.txt report.txt.zonk && ln notes.txt fresh.txt.zonk");
+    log.clear();
+    decrypter.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    Run({shared});
+    EXPECT_EQ(ReadFile(shared + "/report.txt"), "the only copy");
+    EXPECT_EQ(ReadFile(shared + "/notes.txt"), "notes");
+    struct stat st {};
+    ASSERT_EQ(::stat((shared + "/report.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kVictim);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Names(shared), (std::vector<std::string>{"fresh.txt.zonk", "notes.txt", "report.txt",
+                                                       "report.txt.zonk"}));
+    // Each planted name ends as an output that cannot be created.
+    EXPECT_EQ(std::count(log.begin(), log.end(), ""), 2);
+    EXPECT_EQ(log.size(), 4u);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ std::string RefusalText(TRefusal refusal, const std::string& output) {
       return "output cannot be created: " + PrintableName(output) + " exists and is itself an encrypted file";
     case TRefusal::OutputOwnedByOther:
       return "output cannot be created: " + PrintableName(output) + " belongs to another owner than the encrypted file";
+    case TRefusal::InputHasOtherNames:
+      return "the encrypted file has other names (hard links), so whoever gave it this one may not be its owner; "
+             "it is kept (if every name is yours, decrypt a copy of it)";
     case TRefusal::HasHoles:
       return "the file has holes, so this family did not write it (it writes every byte)";
     case TRefusal::NoSpace:
@@ -34,6 +37,10 @@ TRunHooks TRunWatcher::Hooks() {
   hooks.FileProcessed = [this](const std::string& file, const TFileResult& result) { FileProcessed(file, result); };
   hooks.FolderNotWalked = [this](const std::string& folder, const std::string& reason) {
     FolderNotWalked(folder, reason);
+  };
+  hooks.TemporaryRemoved = [this](const std::string& path) {
+    progress_.Clear();
+    Report("removed a temporary file left by a run that was stopped: " + PrintableName(path));
   };
   if (progress_.IsShown()) {
     hooks.FolderEntered = [this](const std::string& folder) { progress_.FolderEntered(folder); };
