@@ -96,7 +96,7 @@ bool ReplacementFile::PlaceUnderTemporaryName() {
 Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
   if (!pending_) return SystemError{EINVAL};
   const int dir = Fd(folder_->Native());
-  if (durable && !disk_->Sync(file_)) return LastSystemError();
+  if (!Flush()) return LastSystemError();
   if (temporary_.empty()) {
     // Linking the unnamed file under the name succeeds only while the name is free; an existing
     // file is replaced by a rename from a temporary name instead, which is atomic.
@@ -107,6 +107,7 @@ Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
         ::unlinkat(dir, name_.c_str(), 0);
         return error;
       }
+      placed_ = true;
       if (durable && !disk_->SyncFolder(*folder_)) return LastSystemError();
       return true;
     }
@@ -121,6 +122,7 @@ Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
     temporary_.clear();
   }
   pending_ = false;
+  placed_ = true;
   if (durable && !disk_->SyncFolder(*folder_)) return LastSystemError();
   return true;
 }
