@@ -4,8 +4,9 @@
 #   1. each injected disk fault once (a bad sector, no space, over quota, a failed fsync, a failed
 #      folder flush, a file gone before its opening, slow operations);
 #   2. the crash points of faults found before, each cut where it struck;
-#   3. a power cut after every operation of every run, under the strict model and the one where
-#      any prefix of the pending folder operations reached the disk too.
+#   3. a power cut after every operation of every run, under three models: strict (only what was
+#      synced), prefix (any prefix of the pending folder operations reached the disk too) and
+#      reorder (they reached it in any order: each one alone, and all but one).
 # Prints per model: runs, crash points, states checked, states lost; the last line is
 # "crash states: N checked, M lost". Exits non-zero when anything is lost or a fault is mishandled.
 # Needs root and /dev/fuse, and fails (never skips) without them. About 2 minutes on 2 cores.

@@ -12,7 +12,10 @@
  *   NNNNNN-strict      only what was synced survives;
  *   NNNNNN-prefix-K    the first K pending folder operations reached the disk as well (K from 0
  *                      to all of them), the data written since the last sync of each file did
- *                      not: a rename or a removal may reach the disk before the data it follows.
+ *                      not: a rename or a removal may reach the disk before the data it follows;
+ *   NNNNNN-reorder-... the pending folder operations reached the disk in any order, as nothing
+ *                      orders them before their folder's sync: each one alone (only-I), and all
+ *                      of them but one (without-I); the data as under prefix.
  * Operations counted: create, mkdir, mknod, symlink, link, rename, unlink, rmdir, write,
  * truncate, chmod, chown, utimens, fallocate, fsync, fsyncdir.
  *
@@ -307,13 +310,27 @@ static void FolderSynced(int dir, const char *real) {
 
 /* ---- power-cut states ---- */
 
-/* The entries folder `dir` has with the first `applied` pending operations on disk too. */
-static struct Entry *EntriesWith(int dir, int applied) {
+/* Which pending operations a state has on disk: the first `applied` of them, but for `left_out`,
+ * or (`alone` at least 0) that one only. */
+struct Chosen {
+  int applied;
+  int left_out;
+  int alone;
+};
+
+static int IsChosen(struct Chosen chosen, int i) {
+  if (chosen.alone >= 0) return i == chosen.alone;
+  return i < chosen.applied && i != chosen.left_out;
+}
+
+/* The entries folder `dir` has with the chosen pending operations on disk too. */
+static struct Entry *EntriesWith(int dir, struct Chosen chosen) {
   struct Entry *list = NULL;
   for (struct Entry *entry = g_nodes[dir].entries; entry != NULL; entry = entry->next) {
     SetEntry(&list, entry->name, entry->node);
   }
-  for (int i = 0; i < applied; ++i) {
+  for (int i = 0; i < g_pending_count; ++i) {
+    if (!IsChosen(chosen, i)) continue;
     for (int p = 0; p < g_pending[i].count; ++p) {
       if (g_pending[i].parts[p].dir == dir) SetEntry(&list, g_pending[i].parts[p].name, g_pending[i].parts[p].node);
     }
@@ -321,15 +338,15 @@ static struct Entry *EntriesWith(int dir, int applied) {
   return list;
 }
 
-static void WriteState(int dir, const char *out, int applied, int depth) {
+static void WriteState(int dir, const char *out, struct Chosen chosen, int depth) {
   if (depth > 64 || mkdir(out, 0755) != 0) return;
-  struct Entry *list = EntriesWith(dir, applied);
+  struct Entry *list = EntriesWith(dir, chosen);
   for (struct Entry *entry = list; entry != NULL; entry = entry->next) {
     char child[PATH_MAX + NAME_MAX + 2];
     snprintf(child, sizeof child, "%s/%s", out, entry->name);
     const struct Node *node = &g_nodes[entry->node];
     if (node->is_dir) {
-      WriteState(entry->node, child, applied, depth + 1);
+      WriteState(entry->node, child, chosen, depth + 1);
       continue;
     }
     const int fd = open(child, O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -346,10 +363,17 @@ static void WriteState(int dir, const char *out, int applied, int depth) {
 static void WriteStates(void) {
   char out[PATH_MAX];
   snprintf(out, sizeof out, "%s/%06ld-strict", g_states, g_ops);
-  WriteState(0, out, 0, 0);
+  WriteState(0, out, (struct Chosen){0, -1, -1}, 0);
   for (int applied = 0; applied <= g_pending_count; ++applied) {
     snprintf(out, sizeof out, "%s/%06ld-prefix-%d", g_states, g_ops, applied);
-    WriteState(0, out, applied, 0);
+    WriteState(0, out, (struct Chosen){applied, -1, -1}, 0);
+  }
+  for (int i = 0; i < g_pending_count; ++i) {
+    snprintf(out, sizeof out, "%s/%06ld-reorder-only-%d", g_states, g_ops, i);
+    WriteState(0, out, (struct Chosen){0, -1, i}, 0);
+    if (g_pending_count < 2) continue;
+    snprintf(out, sizeof out, "%s/%06ld-reorder-without-%d", g_states, g_ops, i);
+    WriteState(0, out, (struct Chosen){g_pending_count, i, -1}, 0);
   }
 }
 

@@ -154,8 +154,11 @@ def check_state(state, encrypted, old_outputs, old_log, new_log, new_report):
     return faults, temporaries
 
 
+MODELS = ("strict", "prefix", "reorder")
+
+
 def states_by_model(states_dir):
-    by_model = {"strict": [], "prefix": []}
+    by_model = {model: [] for model in MODELS}
     for name in sorted(os.listdir(states_dir)):
         point, model = name.split("-", 1)
         by_model[model.split("-")[0]].append((int(point), os.path.join(states_dir, name)))
@@ -163,7 +166,7 @@ def states_by_model(states_dir):
 
 
 def crash(args):
-    totals = {m: {"runs": 0, "points": 0, "states": 0, "lost": 0, "temporaries": 0} for m in ("strict", "prefix")}
+    totals = {m: {"runs": 0, "points": 0, "states": 0, "lost": 0, "temporaries": 0} for m in MODELS}
     kinds = {}  # each kind of loss: how many states show it, and the first of them
     for run in RUNS:
         work = os.path.join(args.work, run)
