@@ -2,11 +2,14 @@
 """Power cuts at every operation of real runs of the command line, and faults of its disk.
 
     explore.py --program BIN --fs CRASH_FS --work DIR crash   every crash state of every run
-    explore.py --program BIN --fs CRASH_FS --work DIR faults  each injected fault once
+    explore.py --program BIN --fs CRASH_FS --work DIR points  the crash points of faults found
+    explore.py --program BIN --fs CRASH_FS --work DIR faults  each injected fault once, and every
+                                                              crash state of the run it strikes
 
 Each run restores a small tree of real files (icons and licence texts that Debian installs) on
 crash_fs (tests/crash_fs/crash_fs.c), which writes out, after every operation, the states a power
-cut there may leave under each model. Every state is then held to what must survive a power cut:
+cut there may leave under each model (strict, prefix, reorder: see crash_fs.c). Every state is
+then held to what must survive a power cut:
 
 - every encrypted file's content exists whole: as the encrypted file, or as its decrypted file
   (under their own names);
