@@ -346,8 +346,8 @@ def faults(args):
             others = [r for k, r in report.items() if k not in hit and r["check"] != "mismatch"]
             if not any(r["outcome"] == "decrypted-and-deleted" for r in others):
                 problems.append("no other file was restored after the fault")
-        print(f"{'ok' if not problems else 'FAILED'}: {name}: " +
-              "; ".join(line for line in stderr.splitlines() if "not decrypted" in line) or "nothing failed")
+        said = "; ".join(line for line in stderr.splitlines() if "not decrypted" in line)
+        print(f"{'ok' if not problems else 'FAILED'}: {name}: {said or 'every file restored'}")
         failures += [f"{name}: {p}" for p in problems]
     for failure in failures:
         print("  ", failure)
