@@ -33,7 +33,8 @@ using TLogFunction = std::function<void(const std::string& Output)>;
 enum class TFileOutcome {
   NotOpened,         // missing, unreadable or in use elsewhere: nothing logged
   OutputNotCreated,  // the output could not be created; the input is untouched
-  Failed,            // decryption failed; no output remains, the input is untouched
+  Failed,            // decryption or placing the output failed; the input is untouched and no
+                     // output remains (only a whole one, where its folder could not be flushed)
   Decrypted,         // the output is complete; the encrypted file was kept
   DecryptedAndDeleted,
   NotEncrypted,
@@ -74,6 +75,9 @@ struct TFileResult {
   std::string signature;
   std::uint8_t key_bytes_tested = 0;
   std::string check_reason;
+  // For a file whose decryption or placing failed on the disk: the step and the system's reason
+  // ("writing the output failed: No space left on device"), for the front ends.
+  std::string failure;
 };
 
 class TDecrypterClass {
@@ -149,8 +153,9 @@ class TDecrypterClass {
   static bool IsFileEncrypted(platform::File& input);
   struct TEnds;
   struct TOpenedFile;
+  // False when a read or a write failed; `failure` then says which and why.
   bool DecryptStream(platform::File& input, platform::File& output, std::uint64_t size, std::uint64_t& bytes,
-                     TEnds& ends) const;
+                     TEnds& ends, std::string& failure) const;
   // The steps of ProcessFile; each says whether the next one runs, and `result` always holds
   // how the file stands so far.
   std::optional<TOpenedFile> OpenStep(const platform::Folder& folder, const std::string& name, bool follow_link,

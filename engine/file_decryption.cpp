@@ -55,6 +55,13 @@ namespace {
 // everyone else on it, root's own services included.
 constexpr std::uint64_t kReservePercent = 5;
 
+// The steps whose failure TFileResult::failure names.
+constexpr const char* kReadFailed = "reading the encrypted file failed: ";
+constexpr const char* kWriteFailed = "writing the output failed: ";
+constexpr const char* kFlushFailed = "flushing the output to disk failed: ";
+constexpr const char* kNamingFailed = "giving the output its name failed: ";
+constexpr const char* kFolderFlushFailed = "flushing its folder to disk failed: ";
+
 bool SpaceHolds(platform::Disk& disk, const platform::Folder& folder, std::uint64_t size) {
   const auto space = disk.Space(folder);
   if (!space) return true;  // the system cannot tell: the write itself still fails cleanly
@@ -95,7 +102,12 @@ bool TDecrypterClass::IsFileEncrypted(platform::File& /*input*/) {
 // its status was taken, so reading stops at that size: a small file costs one read. Should it
 // have grown since, the rest is not decrypted and the changed size keeps it from deletion.
 bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& output, std::uint64_t size,
-                                    std::uint64_t& bytes, TEnds& ends) const {
+                                    std::uint64_t& bytes, TEnds& ends, std::string& failure) const {
+  // The reason is taken on the thread that met the error, whose error it is.
+  const auto failed = [](std::string& reason, const char* step) {
+    reason = std::string(step) + platform::LastSystemError().Reason();
+    return false;
+  };
   // Larger than the family's 10240-byte chunks and a multiple of 8, so every chunk but a short
   // read starts on a key boundary; offsets are carried across reads anyway.
   if (size >= kPipelinedSize) {
@@ -103,12 +115,15 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
     // between the page cache and user memory overlap.
     std::uint64_t read_offset = 0;
     std::uint64_t written = 0;
+    std::string read_failure;  // the reading thread's own
+    std::string write_failure;
     const bool done = PipeChunks(
         kIoChunk, kPipelineBuffers,
         [&](std::uint8_t* data, std::size_t capacity) -> std::int64_t {
           if (read_offset >= size) return 0;
           const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size - read_offset));
           const std::int64_t got = input.Read(data, want);
+          if (got < 0) failed(read_failure, kReadFailed);
           if (got <= 0) return got;  // 0: shorter than it was, which the size check before deletion sees
           DecryptBuffer(data, static_cast<std::size_t>(got), read_offset);
           read_offset += static_cast<std::uint64_t>(got);
@@ -116,11 +131,12 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
         },
         [&](std::uint8_t* data, std::size_t count) {
           ends.Keep(data, count);
-          if (!output.WriteAll(data, count)) return false;
+          if (!output.WriteAll(data, count)) return failed(write_failure, kWriteFailed);
           written += count;
           return true;
         });
     bytes = written;
+    failure = read_failure.empty() ? write_failure : read_failure;
     return done;
   }
   const TIoBuffer buffer(size);
@@ -128,12 +144,12 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
   while (offset < size) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.Size(), size - offset));
     const std::int64_t got = input.Read(buffer.Data(), want);
-    if (got < 0) return false;
+    if (got < 0) return failed(failure, kReadFailed);
     if (got == 0) break;  // shorter than it was: the size check before deletion sees it
     const auto count = static_cast<std::size_t>(got);
     DecryptBuffer(buffer.Data(), count, offset);
     ends.Keep(buffer.Data(), count);
-    if (!disk_->Write(output, buffer.Data(), count)) return false;
+    if (!disk_->Write(output, buffer.Data(), count)) return failed(failure, kWriteFailed);
     offset += count;
   }
   bytes = offset;
@@ -246,9 +262,15 @@ std::optional<TDecrypterClass::TOpenedFile> TDecrypterClass::OpenStep(const plat
 platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platform::ReplacementFile& output,
                                                       bool durable, bool replace_existing,
                                                       TFileResult& result) const {
+  // The flush of the content, the slow part of a commit, is done before the hold. An output
+  // whose flush failed counts as not written: its data may be lost already, and a flush that
+  // succeeds after a failed one proves nothing of it.
+  if (!output.Flush()) {
+    const platform::SystemError error = platform::LastSystemError();
+    result.failure = kFlushFailed + error.Reason();
+    return error;
+  }
   if (!file.outputs) return output.Commit(durable, replace_existing);
-  // The flush of the content, the slow part of a durable commit, is done before the hold.
-  if (durable && !disk_->Sync(output.Content())) return platform::LastSystemError();
   const auto made = output.Content().Status();
   const auto hold = file.outputs->HoldPlacements(file.folder->Identity(), file.output_name);
   const auto existing = file.folder->StatusOf(file.output_name);
@@ -292,7 +314,7 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
     Log(std::string(texts::kFailure));
   };
   TEnds ends;
-  if (!DecryptStream(file.input, output->Content(), file.status.size, result.bytes, ends)) {
+  if (!DecryptStream(file.input, output->Content(), file.status.size, result.bytes, ends, result.failure)) {
     return fail(TFileOutcome::Failed);
   }
 
@@ -330,6 +352,10 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
       return fail(mismatch && replace_outputs_ ? TFileOutcome::Failed : TFileOutcome::OutputExists);
     }
     result.kept_for_proof = false;
+    if (result.failure.empty()) {
+      // Placed but its folder not flushed: the whole output stands, the encrypted file is kept.
+      result.failure = (output->Placed() ? kFolderFlushFailed : kNamingFailed) + placed.Error().Reason();
+    }
     return fail(TFileOutcome::Failed);
   }
   result.outcome = TFileOutcome::Decrypted;

@@ -43,6 +43,8 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       temporary_(std::move(other.temporary_)),
       file_(std::move(other.file_)),
       pending_(std::exchange(other.pending_, false)),
+      flushed_(other.flushed_),
+      placed_(other.placed_),
       marked_(other.marked_) {}
 
 ReplacementFile::~ReplacementFile() { Discard(); }
@@ -50,6 +52,11 @@ ReplacementFile::~ReplacementFile() { Discard(); }
 Expected<ReplacementFile> ReplacementFile::Create(const Folder& folder, const std::string& name,
                                                   const FileStatus* model) {
   return Create(folder, name, model, Disk::Real());
+}
+
+bool ReplacementFile::Flush() {
+  if (!flushed_) flushed_ = disk_->Sync(file_);
+  return flushed_;
 }
 
 DirectorySearch::DirectorySearch(StatePointer state) : state_(std::move(state)) {}

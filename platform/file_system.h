@@ -188,10 +188,18 @@ class ReplacementFile {
 
   File& Content() { return file_; }
   // Puts the content under `name`, replacing an existing file of that name (but never a folder);
-  // without `replace_existing`, fails (EEXIST) when anything of that name exists by then. With
-  // `durable` the content is flushed before and the folder entry after. Closes the content.
-  // An error leaves `name` as it was.
+  // without `replace_existing`, fails (EEXIST) when anything of that name exists by then. The
+  // content reaches stable storage before it takes the name (Flush, unless done already): a name
+  // given to data still in memory may hold an empty or partial file after a power cut. With
+  // `durable` the folder's entries follow it there, so that the name itself survives a power cut
+  // (as it must before the only other copy of the data goes). Closes the content. An error before
+  // the name is taken leaves `name` as it was; one after it (the folder's flush) leaves the whole
+  // content under `name`, and Placed() tells which.
   Expected<bool> Commit(bool durable, bool replace_existing = true);
+  // The content and its size reach stable storage now; Commit does not flush them again.
+  bool Flush();
+  // The content has taken its name.
+  bool Placed() const { return placed_; }
   // Closes and removes what was written.
   void Discard();
 
@@ -200,7 +208,7 @@ class ReplacementFile {
   bool PlaceUnderTemporaryName();
   // After Commit gave the content its name: forgets the temporary name and removes the mark
   // through `marked`, a descriptor of the content that it closes (POSIX; -1 for none).
-  void Placed(int marked);
+  void FinishNaming(int marked);
 
   const Folder* folder_;
   Disk* disk_;
@@ -208,6 +216,8 @@ class ReplacementFile {
   std::string temporary_;  // empty while the content has no name
   File file_;
   bool pending_ = true;
+  bool flushed_ = false;
+  bool placed_ = false;
   bool marked_ = false;  // carries the mark of a temporary made by the administrator (POSIX)
 };
 

@@ -140,7 +140,7 @@ bool ReplacementFile::PlaceUnderTemporaryName() {
 
 // The content has its name: the temporary name is gone, and so is the mark, which the kept
 // descriptor `marked` (of the same file) reaches after the content was closed.
-void ReplacementFile::Placed(int marked) {
+void ReplacementFile::FinishNaming(int marked) {
   pending_ = false;
   RemoveLive(*folder_, temporary_);
   if (marked >= 0) {
@@ -152,7 +152,7 @@ void ReplacementFile::Placed(int marked) {
 Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
   if (!pending_) return SystemError{EINVAL};
   const int dir = Fd(folder_->Native());
-  if (durable && !disk_->Sync(file_)) return LastSystemError();
+  if (!Flush()) return LastSystemError();
   if (temporary_.empty()) {
     // Linking the unnamed file under the name succeeds only while the name is free; an existing
     // file is replaced by a rename from a temporary name instead, which is atomic.
@@ -163,6 +163,7 @@ Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
         ::unlinkat(dir, name_.c_str(), 0);
         return error;
       }
+      placed_ = true;
       if (durable && !disk_->SyncFolder(*folder_)) return LastSystemError();
       return true;
     }
@@ -183,8 +184,9 @@ Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
     if (!disk_->Link(*folder_, file_, temporary_, name_)) return fail();
     ::unlinkat(dir, temporary_.c_str(), 0);
   }
-  Placed(marked);
+  FinishNaming(marked);
   temporary_.clear();
+  placed_ = true;
   if (durable && !disk_->SyncFolder(*folder_)) return LastSystemError();
   return true;
 }

@@ -35,7 +35,7 @@ bool ReplacementFile::PlaceUnderTemporaryName() { return !temporary_.empty(); }
 Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
   if (!pending_) return Error(ERROR_INVALID_FUNCTION);
   const HANDLE handle = Handle(file_.Native());
-  if (durable && !disk_->Sync(file_)) return LastSystemError();
+  if (!Flush()) return LastSystemError();
   if (!SetAttributes(handle, FILE_ATTRIBUTE_NORMAL)) return LastSystemError();
   // The free name first, as on POSIX; a file of that name is replaced only when that is asked.
   bool placed = disk_->Link(*folder_, file_, temporary_, name_);
@@ -50,6 +50,7 @@ Expected<bool> ReplacementFile::Commit(bool durable, bool replace_existing) {
   pending_ = false;
   temporary_.clear();
   if (!disk_->Close(file_)) return LastSystemError();
+  placed_ = true;
   if (durable && !disk_->SyncFolder(*folder_)) return LastSystemError();
   return true;
 }

@@ -124,7 +124,9 @@ TRecordResult<> TOutputTarget::Commit() {
       // Made read-only during the run: its owner wants it kept.
       replacement_->Discard();
       return NotWritten(path_, "The file is read-only.", TRecordError::TKind::ReadOnly);
-    } else if (const auto placed = replacement_->Commit(/*durable=*/false)) {
+    } else if (const auto placed = replacement_->Commit(/*durable=*/true)) {
+      // Durable: the file it replaces is the user's earlier record, which a power cut right
+      // after the rename must not take with it.
       committed_ = true;
       return {};
     } else {

@@ -5,7 +5,8 @@
 //   Windows the Administrators), in every folder, whatever the system's own setting; a link of
 //   another user's is refused, so no one can steer the run's records onto a file of theirs;
 // - a regular file (or a link to one, which is followed) is replaced only once the new content
-//   is complete, keeping its permission bits, so a failed save never destroys an earlier one; a
+//   is complete and on disk, and its folder's entry is flushed after the replacement, keeping its
+//   permission bits, so neither a failed save nor a power cut destroys an earlier one; a
 //   missing one is created empty at once, so that nothing else can take its name meanwhile (and
 //   removed again when the content is never committed);
 // - a read-only file is refused (TRecordError::TKind::ReadOnly), as is a folder or a name that

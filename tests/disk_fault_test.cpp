@@ -25,6 +25,7 @@ enum class Fault {
   FlushError,     // the flush before the output takes its name fails
   LinkError,      // giving the output its (free) name fails
   RenameError,    // replacing an existing output fails
+  FolderError,    // the flush of the folder after the output took its name fails
   DeleteRefused,  // the encrypted file cannot be deleted
 };
 
@@ -66,6 +67,10 @@ class FaultyDisk : public platform::Disk {
     if (Strikes(Fault::RenameError)) return Fail(platform::SystemError::InputOutput());
     return Disk::Rename(folder, content, temporary, name);
   }
+  bool SyncFolder(const platform::Folder& folder) override {
+    if (Strikes(Fault::FolderError)) return Fail(platform::SystemError::InputOutput());
+    return Disk::SyncFolder(folder);
+  }
   bool DeleteIfUnchanged(const platform::Folder& folder, const std::string& name, platform::File& opened,
                          const platform::FileStatus& seen) override {
     if (Strikes(Fault::DeleteRefused)) return Fail(platform::SystemError::AccessDenied());
@@ -92,7 +97,8 @@ class FaultyDisk : public platform::Disk {
 class DiskFault : public ProcessFile {};
 
 TEST_F(DiskFault, EveryFailedStepKeepsTheEncryptedFileAndLeavesNothingPartial) {
-  enum class Ends { NotStarted, Failed, DecryptedKept };
+  // FailedPlaced: failed after the whole output took its name (so it stands), the encrypted file kept.
+  enum class Ends { NotStarted, Failed, FailedPlaced, DecryptedKept };
   struct Case {
     const char* name;
     Fault fault;
@@ -101,31 +107,43 @@ TEST_F(DiskFault, EveryFailedStepKeepsTheEncryptedFileAndLeavesNothingPartial) {
     TFileOutcome outcome;
     TRefusal refusal;
     Ends ends;
+    const char* failure;  // how the result names the step that failed, if one did
   };
   // Three chunks of the engine's stream, so a write midway leaves written bytes behind it.
   const std::string plain = Bytes((std::size_t{3} << 19) + 5);
   const Case cases[] = {
-      {"full volume", Fault::FullVolume, 1, false, TFileOutcome::OutputNotCreated, TRefusal::NoSpace, Ends::NotStarted},
+      {"full volume", Fault::FullVolume, 1, false, TFileOutcome::OutputNotCreated, TRefusal::NoSpace,
+       Ends::NotStarted, ""},
       {"full volume, older output", Fault::FullVolume, 1, true, TFileOutcome::OutputNotCreated, TRefusal::NoSpace,
-       Ends::NotStarted},
+       Ends::NotStarted, ""},
       {"no space to create", Fault::CreateNoSpace, 1, false, TFileOutcome::OutputNotCreated, TRefusal::None,
-       Ends::NotStarted},
+       Ends::NotStarted, ""},
       {"no space at the first write", Fault::WriteNoSpace, 1, false, TFileOutcome::Failed, TRefusal::None,
-       Ends::Failed},
-      {"no space midway", Fault::WriteNoSpace, 2, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
+       Ends::Failed, "writing the output failed: "},
+      {"no space midway", Fault::WriteNoSpace, 2, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed,
+       "writing the output failed: "},
       {"no space midway, older output", Fault::WriteNoSpace, 2, true, TFileOutcome::Failed, TRefusal::None,
-       Ends::Failed},
-      {"short write midway", Fault::ShortWrite, 2, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
-      {"short last write", Fault::ShortWrite, 4, true, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
-      {"flush error", Fault::FlushError, 1, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
-      {"flush error, older output", Fault::FlushError, 1, true, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
-      {"link error", Fault::LinkError, 1, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed},
+       Ends::Failed, "writing the output failed: "},
+      {"short write midway", Fault::ShortWrite, 2, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed,
+       "writing the output failed: "},
+      {"short last write", Fault::ShortWrite, 4, true, TFileOutcome::Failed, TRefusal::None, Ends::Failed,
+       "writing the output failed: "},
+      {"flush error", Fault::FlushError, 1, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed,
+       "flushing the output to disk failed: "},
+      {"flush error, older output", Fault::FlushError, 1, true, TFileOutcome::Failed, TRefusal::None, Ends::Failed,
+       "flushing the output to disk failed: "},
+      {"link error", Fault::LinkError, 1, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed,
+       "giving the output its name failed: "},
       {"rename error over an older output", Fault::RenameError, 1, true, TFileOutcome::Failed, TRefusal::None,
-       Ends::Failed},
+       Ends::Failed, "giving the output its name failed: "},
+      {"folder flush error", Fault::FolderError, 1, false, TFileOutcome::Failed, TRefusal::None, Ends::FailedPlaced,
+       "flushing its folder to disk failed: "},
+      {"folder flush error, older output", Fault::FolderError, 1, true, TFileOutcome::Failed, TRefusal::None,
+       Ends::FailedPlaced, "flushing its folder to disk failed: "},
       {"deletion refused", Fault::DeleteRefused, 1, false, TFileOutcome::Decrypted, TRefusal::None,
-       Ends::DecryptedKept},
+       Ends::DecryptedKept, ""},
       {"deletion refused, older output", Fault::DeleteRefused, 1, true, TFileOutcome::Decrypted, TRefusal::None,
-       Ends::DecryptedKept},
+       Ends::DecryptedKept, ""},
   };
   // Alone, and inside a run that keeps the record of its outputs (which flushes and places the
   // output itself).
@@ -156,14 +174,19 @@ TEST_F(DiskFault, EveryFailedStepKeepsTheEncryptedFileAndLeavesNothingPartial) {
       EXPECT_EQ(result.refusal, c.refusal);
       Lines expected = {"Encrypted file: " + input};
       if (c.ends != Ends::NotStarted) expected.push_back("Decrypted file: " + output);
-      if (c.ends == Ends::Failed) expected.push_back("File could not be processed properly. Skipping ...");
+      if (c.ends == Ends::Failed || c.ends == Ends::FailedPlaced) {
+        expected.push_back("File could not be processed properly. Skipping ...");
+      }
       if (c.ends == Ends::DecryptedKept) expected.push_back("Status: Successfully processed!");
       expected.emplace_back();
       EXPECT_EQ(log.lines, expected);
       EXPECT_EQ(ReadFile(input), encrypted);
-      if (c.ends == Ends::DecryptedKept) {
+      EXPECT_EQ(result.failure.substr(0, std::string(c.failure).size()), c.failure);
+      EXPECT_EQ(result.failure.empty(), *c.failure == '\0');
+      if (c.ends == Ends::DecryptedKept || c.ends == Ends::FailedPlaced) {
         EXPECT_EQ(ReadFile(output), plain);
-        EXPECT_EQ(result.bytes, plain.size());
+        // A failed file counts no bytes, even where its whole output stands.
+        EXPECT_EQ(result.bytes, c.ends == Ends::DecryptedKept ? plain.size() : 0);
       } else if (c.existing_output) {
         EXPECT_EQ(ReadFile(output), "older output");
       } else {
@@ -171,7 +194,9 @@ TEST_F(DiskFault, EveryFailedStepKeepsTheEncryptedFileAndLeavesNothingPartial) {
       }
       // No temporary or partial file is left beside them.
       std::vector<std::string> names = {"photo.raw.zonk"};
-      if (c.existing_output || c.ends == Ends::DecryptedKept) names.push_back("photo.raw");
+      if (c.existing_output || c.ends == Ends::DecryptedKept || c.ends == Ends::FailedPlaced) {
+        names.push_back("photo.raw");
+      }
       std::sort(names.begin(), names.end());
       EXPECT_EQ(Entries(), names);
       decrypter.UseDisk(platform::Disk::Real());
@@ -197,6 +222,73 @@ TEST_F(DiskFault, AFaultThatNeverStrikesChangesNothing) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"photo.raw"}));
     decrypter.UseDisk(platform::Disk::Real());
     EmptyTheFolder();
+  }
+}
+
+// The real disk, writing down each output-side step that succeeded.
+class RecordingDisk : public platform::Disk {
+ public:
+  std::vector<std::string> steps;
+
+  bool Sync(platform::File& file) override { return Note(Disk::Sync(file), "flush the output"); }
+  bool Link(const platform::Folder& folder, platform::File& content, const std::string& temporary,
+            const std::string& name) override {
+    return Note(Disk::Link(folder, content, temporary, name), "name it");
+  }
+  bool Rename(const platform::Folder& folder, platform::File& content, const std::string& temporary,
+              const std::string& name) override {
+    return Note(Disk::Rename(folder, content, temporary, name), "name it");
+  }
+  bool SyncFolder(const platform::Folder& folder) override {
+    return Note(Disk::SyncFolder(folder), "flush the folder");
+  }
+  bool DeleteIfUnchanged(const platform::Folder& folder, const std::string& name, platform::File& opened,
+                         const platform::FileStatus& seen) override {
+    return Note(Disk::DeleteIfUnchanged(folder, name, opened, seen), "delete the encrypted file");
+  }
+
+ private:
+  bool Note(bool done, const char* step) {
+    if (done) steps.emplace_back(step);
+    return done;
+  }
+};
+
+// What a power cut at any instant may leave depends on the order of these steps alone: the
+// output's content reaches the disk before it takes its name (else the name may survive with
+// no data behind it), and its folder's entries reach the disk before the encrypted file goes
+// (else both may be gone). Alone and in a run, a fresh name and a replaced one, each system.
+TEST_F(DiskFault, TheOutputReachesTheDiskBeforeItsNameAndItsNameBeforeTheDeletion) {
+  const std::string plain = Bytes(70000);
+  const std::vector<std::string> deleted = {"flush the output", "name it", "flush the folder",
+                                            "delete the encrypted file"};
+  const std::vector<std::string> kept = {"flush the output", "name it"};
+  for (const bool keep : {false, true}) {
+    for (const bool existing_output : {false, true}) {
+      for (const bool in_run : {false, true}) {
+        SCOPED_TRACE(std::string(keep ? "kept" : "deleted") + (existing_output ? ", older output" : "") +
+                     (in_run ? ", in a run" : ", alone"));
+        RecordingDisk disk;
+        decrypter.UseDisk(disk);
+        KeepEncryptedFiles(keep);
+        const std::string input = Encrypt("photo.raw.zonk", plain);
+        if (existing_output) WriteFile(dir / "photo.raw", "older output");
+        TFileResult result;
+        if (in_run) {
+          auto folder = platform::Folder::Open(dir.path());
+          ASSERT_TRUE(folder);
+          TOutputsMade outputs;
+          result = decrypter.ProcessFile(*folder, "photo.raw.zonk", input, /*follow_link=*/false, &outputs);
+        } else {
+          result = decrypter.ProcessFile(input);
+        }
+        EXPECT_EQ(result.outcome, keep ? TFileOutcome::Decrypted : TFileOutcome::DecryptedAndDeleted);
+        EXPECT_EQ(disk.steps, keep ? kept : deleted);
+        EXPECT_EQ(ReadFile(dir / "photo.raw"), plain);
+        decrypter.UseDisk(platform::Disk::Real());
+        EmptyTheFolder();
+      }
+    }
   }
 }
 

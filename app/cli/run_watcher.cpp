@@ -69,6 +69,14 @@ void TRunWatcher::FileProcessed(const std::string& file, const TFileResult& resu
   } else if (const std::string why = RefusalText(result.refusal, OutputNameFor(file)); !why.empty()) {
     progress_.Clear();
     Report("not decrypted: " + PrintableName(file) + ": " + why);
+  } else if (result.outcome == TFileOutcome::NotOpened) {
+    progress_.Clear();
+    Report("not decrypted: " + PrintableName(file) + ": it could not be opened (gone, unreadable or in use elsewhere)");
+  }
+  // A disk that failed under the output, also under one that failed its check.
+  if (!result.failure.empty()) {
+    progress_.Clear();
+    Report("not decrypted: " + PrintableName(file) + ": " + result.failure + "; the encrypted file is kept");
   }
   progress_.FileDone(result.bytes);
 }
