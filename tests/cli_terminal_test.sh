@@ -54,10 +54,12 @@ echo "progress line: $line"
 printf '%s\n' "$line" | grep -Eq '^[0-9]+ of (at least )?[0-9]+ files?, .*/s, ' || fail "the progress line lacks its figures"
 [ "$(printf '%s\n' "$pane" | grep -c ' files\?, ')" -eq 1 ] || fail "more than one progress line"
 
+# The second Ctrl-C follows closely, while the large file is surely still in work.
 tmux -S "$socket" send-keys -t "$session" C-c
 pane=$(await 'stopping: finishing the 1 file in work' 30) || fail "no stopping message after Ctrl-C"
 tmux -S "$socket" send-keys -t "$session" C-c
 pane=$(await 'still stopping: waiting for the 1 file in work to be finished' 30) || fail "nothing said at the second Ctrl-C"
+printf '%s\n' "$pane" | grep -q '^quorvale-decrypt: stopping: .*$' || fail "the first message is gone"
 echo "$pane" | grep -E 'stopping'
 
 pane=$(await 'EXIT=' 1200) || fail "the run did not end"
