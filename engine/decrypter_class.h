@@ -21,6 +21,7 @@
 #include "engine/restored_check.h"
 #include "engine/key_derivation.h"
 #include "engine/output_record.h"
+#include "engine/work_counters.h"
 
 #include "platform/disk.h"
 #include "platform/file_system.h"
@@ -136,6 +137,9 @@ class TDecrypterClass {
   // The disk every output is made, written, named and every encrypted file deleted through: the
   // real one unless a test hands in another, which must outlive the decrypter's use of it.
   void UseDisk(platform::Disk& disk) { disk_ = &disk; }
+  // Where ProcessFile tells how far its files have got (engine/work_counters.h), or nullptr for
+  // nowhere; the counters must outlive the decrypter's use of them.
+  void CountWorkIn(TWorkCounters* counters) { work_ = counters; }
 
   void DisableActiveInfection();
 
@@ -153,7 +157,8 @@ class TDecrypterClass {
   static bool IsFileEncrypted(platform::File& input);
   struct TEnds;
   struct TOpenedFile;
-  // False when a read or a write failed; `failure` then says which and why.
+  // False when a read or a write failed; `failure` then says which and why. `bytes`: how many
+  // were read through, also when it fails.
   bool DecryptStream(platform::File& input, platform::File& output, std::uint64_t size, std::uint64_t& bytes,
                      TEnds& ends, std::string& failure) const;
   // The steps of ProcessFile; each says whether the next one runs, and `result` always holds
@@ -179,5 +184,6 @@ class TDecrypterClass {
   bool replace_outputs_ = true;
   platform::Disk* disk_ = &platform::Disk::Real();
   std::atomic<bool> deletion_stopped_{false};
+  TWorkCounters* work_ = nullptr;
 };
 

@@ -47,6 +47,7 @@ struct TDecrypterClass::TOpenedFile {
   platform::FileStatus status;
   std::string output_name;
   TOutputRecord* outputs = nullptr;  // of the run, when it keeps one
+  std::uint64_t streamed = 0;        // bytes read through, already in the work counters
 };
 
 namespace {
@@ -133,6 +134,7 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
           ends.Keep(data, count);
           if (!output.WriteAll(data, count)) return failed(write_failure, kWriteFailed);
           written += count;
+          if (work_) work_->bytes.fetch_add(count, std::memory_order_relaxed);
           return true;
         });
     bytes = written;
@@ -144,13 +146,20 @@ bool TDecrypterClass::DecryptStream(platform::File& input, platform::File& outpu
   while (offset < size) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.Size(), size - offset));
     const std::int64_t got = input.Read(buffer.Data(), want);
-    if (got < 0) return failed(failure, kReadFailed);
+    if (got < 0) {
+      bytes = offset;
+      return failed(failure, kReadFailed);
+    }
     if (got == 0) break;  // shorter than it was: the size check before deletion sees it
     const auto count = static_cast<std::size_t>(got);
     DecryptBuffer(buffer.Data(), count, offset);
     ends.Keep(buffer.Data(), count);
-    if (!disk_->Write(output, buffer.Data(), count)) return failed(failure, kWriteFailed);
+    if (!disk_->Write(output, buffer.Data(), count)) {
+      bytes = offset;
+      return failed(failure, kWriteFailed);
+    }
     offset += count;
+    if (work_) work_->bytes.fetch_add(count, std::memory_order_relaxed);
   }
   bytes = offset;
   return true;
@@ -205,6 +214,31 @@ TFileResult TDecrypterClass::ProcessFile(const std::string& Filename) {
 
 namespace {
 
+// One file in the work counters, from its start to its end, where the part of its size not yet
+// counted is added.
+class TWorkTally {
+ public:
+  TWorkTally(TWorkCounters* counters, std::function<std::uint64_t()> rest)
+      : counters_(counters), rest_(std::move(rest)) {
+    if (counters_) counters_->files_in_work.fetch_add(1, std::memory_order_relaxed);
+  }
+  ~TWorkTally() {
+    if (!counters_) return;
+    try {
+      counters_->bytes.fetch_add(rest_(), std::memory_order_relaxed);
+    } catch (...) {
+      // A display's figure is not worth a failure of the file.
+    }
+    counters_->files_in_work.fetch_sub(1, std::memory_order_relaxed);
+  }
+  TWorkTally(const TWorkTally&) = delete;
+  TWorkTally& operator=(const TWorkTally&) = delete;
+
+ private:
+  TWorkCounters* counters_;
+  std::function<std::uint64_t()> rest_;
+};
+
 // The closing line of a file's block, also after a step failed: a log function that fails here
 // too ends nothing more.
 void CloseBlock(const std::function<void()>& log_empty_line) noexcept {
@@ -223,6 +257,12 @@ TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const s
                                          const std::string& Filename, bool follow_link, TOutputRecord* outputs) {
   TFileResult result;
   std::optional<TOpenedFile> file;
+  const TWorkTally tally(work_, [&]() -> std::uint64_t {
+    if (file) return file->status.size - std::min(file->status.size, file->streamed);
+    // Not opened: its size still counts as met, so that the bytes done reach the total.
+    const auto status = folder.StatusOf(name);
+    return status ? status->size : 0;
+  });
   try {
     file = OpenStep(folder, name, follow_link, result);
     if (!file) return result;
@@ -314,9 +354,10 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
     Log(std::string(texts::kFailure));
   };
   TEnds ends;
-  if (!DecryptStream(file.input, output->Content(), file.status.size, result.bytes, ends, result.failure)) {
-    return fail(TFileOutcome::Failed);
-  }
+  const bool streamed =
+      DecryptStream(file.input, output->Content(), file.status.size, result.bytes, ends, result.failure);
+  file.streamed = result.bytes;
+  if (!streamed) return fail(TFileOutcome::Failed);
 
   // Structure its type rules out means a wrong key, or a file this family did not encrypt (or
   // encrypted twice): the output is still written where nothing else stands, but the encrypted

@@ -26,6 +26,7 @@ TDecryptionRun::~TDecryptionRun() = default;
 
 int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
   outputs_made_.Clear();
+  shown_folder_.clear();
   walk_.WalkObjects(objects);
   FinishPool();
   RunInMainThreadBlock([&] {
@@ -54,9 +55,23 @@ std::size_t TDecryptionRun::JobsFor(const platform::Folder& folder) {
 bool TDecryptionRun::Wants(std::string_view name) { return TDecrypterClass::FileMatchesCriteria(name); }
 
 void TDecryptionRun::FolderEntered(const std::string& folder) {
+  if (!hooks_.FolderEntered) return;
+  if (!pool_ || !pool_->HasUnreleased()) return ShowFolder(folder);
+  // Files walked before it are still in work: the folder is named once their lines are shown;
+  // after a stop, only by a file of it that was begun.
+  TFilePool::Job job;
+  job.work = [] { return TFileResult{}; };
+  job.release = [this, folder](const std::vector<std::string>&, const TFileResult&) {
+    if (!abort_.IsSet()) ShowFolder(folder);
+  };
+  pool_->Submit(std::move(job));
+}
+
+void TDecryptionRun::ShowFolder(const std::string& folder) {
+  shown_folder_ = folder;
   // Queued: the status text needs no wait. The hook goes along as a copy, so a queued block
   // still finds it when this run has ended.
-  if (hooks_.FolderEntered) QueueMainThreadBlock([hook = hooks_.FolderEntered, folder] { hook(folder); });
+  QueueMainThreadBlock([hook = hooks_.FolderEntered, folder] { hook(folder); });
 }
 
 void TDecryptionRun::EntryDone() {
@@ -110,7 +125,11 @@ void TDecryptionRun::FileFound(const TWalkFile& file) {
   job.work = [this, folder = file.folder, name = file.name, path = file.path, listed = file.listed] {
     return decrypter_.ProcessFile(*folder, name, path, listed, &outputs_made_);
   };
-  job.release = [this, path = file.path](const std::vector<std::string>& lines, const TFileResult& result) {
+  job.release = [this, path = file.path, folder_length = file.listed ? 0 : file.path.size() - file.name.size()](
+                    const std::vector<std::string>& lines, const TFileResult& result) {
+    // With its lines the file's folder is named (a file listed on its own leaves the name as it was).
+    const std::string_view folder = std::string_view(path).substr(0, folder_length);
+    if (!folder.empty() && hooks_.FolderEntered && folder != shown_folder_) ShowFolder(std::string(folder));
     decrypter_.LogLines(lines);
     if (hooks_.FileProcessed) hooks_.FileProcessed(path, result);
   };

@@ -4,6 +4,10 @@
 // later file of the run. A file that has been started is finished first when the abort request
 // is set. Every normal end logs "Finished!".
 //
+// The folder named by FolderEntered keeps in step with the log: with files in work it is named
+// once the lines of every file walked before it have been handed on (and not at all when the run
+// is stopped before any of its files), and a file's lines handed on name the file's folder.
+//
 // The hooks are how a front end watches. FolderEntered, EventPass and FinishLog run in
 // main-thread blocks (FolderEntered in a queued one, FinishLog in one the run waits for);
 // FileProcessed and FolderNotWalked on the walking thread.
@@ -70,6 +74,8 @@ class TDecryptionRun final : private TWalkVisitor {
   std::size_t JobsFor(const platform::Folder& folder);
   // Waits for the files in flight and releases them.
   void FinishPool();
+  // Hands `folder` to FolderEntered.
+  void ShowFolder(const std::string& folder);
 
   TDecrypterClass& decrypter_;
   TOutputsMade outputs_made_;  // emptied as each DecryptObjects starts
@@ -79,6 +85,7 @@ class TDecryptionRun final : private TWalkVisitor {
   std::size_t jobs_ = 1;
   std::optional<std::uint64_t> volume_device_;  // with kJobsPerVolume: the last volume sized
   std::size_t volume_jobs_ = 1;
+  std::string shown_folder_;  // the last folder handed to FolderEntered
   std::unique_ptr<TFilePool> pool_;  // declared last: its workers end before the rest goes
 };
 

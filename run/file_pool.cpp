@@ -96,6 +96,11 @@ void TFilePool::Drain() {
   }
 }
 
+bool TFilePool::HasUnreleased() {
+  const std::lock_guard lock(mutex_);
+  return !slots_.empty();
+}
+
 // Hands the finished jobs at the front to their release, in order, with the lock let go meanwhile
 // (a release runs main-thread blocks; workers go on).
 void TFilePool::ReleaseReady(std::unique_lock<std::mutex>& lock) {

@@ -53,6 +53,8 @@ class TFilePool {
   // Waits until every job submitted has been released (or, after an abort, dropped unbegun).
   void Drain();
   std::size_t Workers() const { return workers_count_; }
+  // Whether a job submitted has not been released (nor dropped) yet.
+  bool HasUnreleased();
 
  private:
   enum class State { Waiting, Running, Done, Dropped };

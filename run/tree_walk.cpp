@@ -30,7 +30,8 @@ struct TTreeWalk::Level {
   bool released = false;
 };
 
-TTreeWalk::TTreeWalk(TWalkVisitor& visitor, const TAbortRequest& abort) : visitor_(visitor), abort_(abort) {}
+TTreeWalk::TTreeWalk(TWalkVisitor& visitor, const TAbortRequest& abort, std::size_t handle_share)
+    : visitor_(visitor), abort_(abort), handle_share_(std::max<std::size_t>(handle_share, 1)) {}
 
 TTreeWalk::~TTreeWalk() = default;
 
@@ -57,7 +58,7 @@ void TTreeWalk::WalkFolder(const std::string& folder) {
   // A folder given with its separator ("C:\\", "/data/") keeps it as the only one.
   if (path_.empty() || !platform::IsPathSeparator(path_.back())) path_.push_back(platform::PathSeparator());
   root_ = folder;
-  budget_ = platform::FolderHandleBudget();
+  budget_ = std::max<std::size_t>(platform::FolderHandleBudget() / handle_share_, 2);
   levels_.clear();
 
   Level level;

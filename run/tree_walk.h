@@ -55,7 +55,9 @@ class TWalkVisitor {
 
 class TTreeWalk {
  public:
-  TTreeWalk(TWalkVisitor& visitor, const TAbortRequest& abort);
+  // `handle_share`: this walk holds at most that part of the folder handles a walk may hold
+  // (1: all of them), so that a second walk beside it leaves the first its own.
+  TTreeWalk(TWalkVisitor& visitor, const TAbortRequest& abort, std::size_t handle_share = 1);
   ~TTreeWalk();
   TTreeWalk(const TTreeWalk&) = delete;
   TTreeWalk& operator=(const TTreeWalk&) = delete;
@@ -80,5 +82,6 @@ class TTreeWalk {
   std::vector<Level*> levels_;
   std::string path_;
   std::string root_;
+  const std::size_t handle_share_;
   std::size_t budget_ = 0;
 };

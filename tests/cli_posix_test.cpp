@@ -160,7 +160,7 @@ TEST_F(Cli, WithSeveralWorkersAFolderNotWalkedKeepsItsPlaceAmongTheMessages) {
   };
   const auto run = [&](const char* jobs) {
     make();
-    return RunCliPreparedBy({"--key", key, "--no-overwrite", "--jobs", jobs, dir / "tree"}, [] {
+    return RunCliPreparedBy({"--key", key, "--no-overwrite", "--verbose", "--jobs", jobs, dir / "tree"}, [] {
       constexpr uid_t kNobody = 65534;
       if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(126);
     });
@@ -179,6 +179,7 @@ TEST_F(Cli, WithSeveralWorkersAFolderNotWalkedKeepsItsPlaceAmongTheMessages) {
 }
 
 TEST_F(Cli, OnATerminalAProgressLineShowsFilesAndSpeedAndMakesWayForTheLog) {
+  FillMany(400, 128 << 10);  // a run that lasts long enough for the line to be drawn
   int terminal = -1;
   const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   ASSERT_GE(child, 0);
@@ -186,7 +187,7 @@ TEST_F(Cli, OnATerminalAProgressLineShowsFilesAndSpeedAndMakesWayForTheLog) {
     static char program[] = QD_CLI_PATH;
     static char key_option[] = "--key";
     std::string key_text = key;
-    std::string tree = dir / "tree";
+    std::string tree = dir / "many";
     char* argv[] = {program, key_option, key_text.data(), tree.data(), nullptr};
     ::execv(program, argv);
     ::_exit(127);
@@ -198,12 +199,15 @@ TEST_F(Cli, OnATerminalAProgressLineShowsFilesAndSpeedAndMakesWayForTheLog) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  // "N of 400 files, X MiB of 50.0 MiB, ..." ("of at least" while still counting).
   const auto progress = screen.find(" files, ");
-  ASSERT_NE(progress, std::string::npos) << screen;
-  EXPECT_NE(screen.find(" MiB/s  ", progress), std::string::npos);
+  ASSERT_NE(progress, std::string::npos) << screen.substr(0, 2000);
+  EXPECT_NE(screen.find("50.0 MiB, ", progress), std::string::npos) << screen.substr(0, 2000);
+  EXPECT_NE(screen.find("%, ", progress), std::string::npos) << screen;
+  EXPECT_NE(screen.find("/s, ", progress), std::string::npos) << screen;
   // With the log on the same terminal, the progress line is wiped before each log line.
-  EXPECT_NE(screen.find("\r\033[KEncrypted file: ", progress), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\nSummary: 2 decrypted"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\r\033[KEncrypted file: ", progress), std::string::npos) << screen.substr(0, 2000);
+  EXPECT_NE(screen.find("\nSummary: 400 decrypted"), std::string::npos) << screen.substr(screen.size() - 500);
 }
 
 // A planted file with holes would be decrypted into real blocks until the disk is full.

@@ -200,3 +200,59 @@ TEST_F(Cli, AnOutputNeverTakesThePlaceOfAnEncryptedFile) {
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// What goes where with --quiet, --verbose and --progress: the log leaves standard output but
+// stays in --log; per-file notices are named a few times of each kind unless --verbose, and the
+// rest counted; progress is shown in its plain form only when asked for off a terminal.
+TEST_F(Cli, QuietVerboseAndProgressChooseWhatTheStreamsCarry) {
+  FillMany(8, 100);
+  ASSERT_EQ(RunCli({"--key", key, dir / "many"}).exit_code, 0);
+  const std::string untold = "8 files skipped because their output exists, of which 3 were not named above";
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::size_t skip_lines;
+    bool untold_line;
+    bool progress_lines;
+  };
+  const Case cases[] = {
+      {"default", {}, 5, true, false},
+      {"verbose", {"--verbose"}, 8, false, false},
+      {"verbose, short", {"-v"}, 8, false, false},
+      {"quiet keeps the notices", {"-q"}, 5, true, false},
+      {"plain progress", {"--progress"}, 5, true, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--key", key, "--no-overwrite"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(dir / "many");
+    const Outcome run = RunCli(arguments);
+    EXPECT_EQ(run.exit_code, 0) << c.what << run.err;
+    std::size_t skip_lines = 0;
+    for (std::size_t at = run.err.find("skipped, output exists: "); at != std::string::npos;
+         at = run.err.find("skipped, output exists: ", at + 1)) {
+      ++skip_lines;
+    }
+    EXPECT_EQ(skip_lines, c.skip_lines) << c.what << run.err;
+    EXPECT_EQ(run.err.find(untold) != std::string::npos, c.untold_line) << c.what << run.err;
+    EXPECT_NE(run.err.find("Summary: 0 decrypted (0 verified, 0 unchecked), 0 mismatched, 0 failed, 8 skipped\n"),
+              std::string::npos)
+        << c.what << run.err;
+    // Off a terminal nothing is redrawn in place.
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << c.what;
+    EXPECT_EQ(run.err.find("quorvale-decrypt: progress: 8 of 8 files, 800 B of 800 B, 100%, ") != std::string::npos,
+              c.progress_lines)
+        << c.what << run.err;
+    const bool quiet = std::find(c.options.begin(), c.options.end(), "-q") != c.options.end();
+    EXPECT_EQ(run.out, quiet ? "" : "Finished!\n") << c.what;
+  }
+  const Outcome quiet = RunCli({"--key", key, "--quiet", "--log", dir / "log.txt", dir / "tree"});
+  EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_NE(ReadFile(dir / "log.txt").find("Status: Successfully processed!\r\n\r\nFinished!\r\n"), std::string::npos);
+  EXPECT_NE(quiet.err.find("Summary: 2 decrypted"), std::string::npos);
+}
+
+}  // namespace testing_support

@@ -48,6 +48,45 @@ TEST_F(Walk, GoesDepthFirstInTheOrderTheFileSystemListsEntries) {
   EXPECT_EQ(Outline(), expected);
 }
 
+// With several files at once the walk runs ahead of the files in work; the folder named must not:
+// it is the folder of the file whose lines came last, or one entered once every file walked
+// before it has its lines.
+TEST_F(Walk, WithSeveralJobsTheFolderNamedIsNeverAheadOfTheLog) {
+  for (const char* folder : {"top", "top/one", "top/one/deep", "top/two", "top/three"}) {
+    for (int file = 0; file < 6; ++file) Encrypt(std::string(folder) + "/" + std::to_string(file) + ".zonk");
+  }
+  Encrypt("listed.zonk");
+  const Lines objects = {dir / "top", dir / "listed.zonk"};
+  Run(objects);
+  const Lines walk_order = Outline();  // one file at a time: the order the walk met everything
+  for (int round = 0; round < 20; ++round) {
+    events.clear();
+    TDecryptionRun run(decrypter, abort, hooks);
+    run.SetJobs(4);
+    run.DecryptObjects(objects);
+    const Lines outline = Outline();
+    std::string named;
+    std::size_t files_logged = 0;
+    for (const std::string& event : outline) {
+      if (event.rfind("enter ", 0) == 0) {
+        named = event.substr(6);
+        // Every file the walk met before entering this folder has its lines already.
+        const auto entered = std::find(walk_order.begin(), walk_order.end(), event);
+        ASSERT_NE(entered, walk_order.end()) << event;
+        const auto files_before = std::count_if(walk_order.begin(), entered, [](const std::string& line) {
+          return line.rfind("Encrypted file: ", 0) == 0;
+        });
+        EXPECT_GE(files_logged, static_cast<std::size_t>(files_before)) << event << " in round " << round;
+      } else if (event.rfind("Encrypted file: ", 0) == 0) {
+        ++files_logged;
+        const std::string file = event.substr(16);
+        if (file == dir / "listed.zonk") continue;  // a listed file leaves the folder named
+        EXPECT_EQ(file.substr(0, file.find_last_of(Sep()) + 1), named) << "round " << round;
+      }
+    }
+  }
+}
+
 TEST_F(Walk, TakesHiddenFilesAndWalksFoldersNamedLikeEncryptedFiles) {
   Encrypt(".hidden.zonk");
   Encrypt("photos.zonk/inside.jpg.zonk");

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ python3 libgtest-dev libgmock-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev
-          libx11-dev xvfb xauth xdotool x11-utils
+          libx11-dev xvfb xauth xdotool x11-utils tmux
           file sqlite3 imagemagick ffmpeg p7zip-full libgsf-bin msitools qpdf)
 packages+=(zlib1g-dev clang)  # CRC-32 and inflate for the checks; libFuzzer for tools/fuzz.sh
 # Real files no one here wrote, for the tests of the checks (tests/real_files.cpp): icons, manuals,

@@ -25,6 +25,7 @@
 #include "engine/decrypter_class.h"
 #include "run/abort_request.h"
 #include "run/decryption_run.h"
+#include "run/run_progress.h"
 #include "ui/dialogs.h"
 #include "ui/version_string.h"
 
@@ -32,6 +33,7 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 class TAnchors;
@@ -97,6 +99,10 @@ class TDecrypterForm final : public QWidget {
   QLabel* imgRightBanner = nullptr;
   TTransparentLinkLabel* lblLink = nullptr;
   QPushButton* btnClear = nullptr;
+  // The share of the run done, a thin bar under memLog shown during a run.
+  QProgressBar* pbRun = nullptr;
+  // Its steps from empty to full.
+  static constexpr int kProgressSteps = 1000;
 
   // Handlers.
   void btnAddClick();
@@ -164,6 +170,12 @@ class TDecrypterForm final : public QWidget {
   // the folder entered last.
   void ShowPendingLogLines();
   void SetStatusText(const std::string& folder);
+  // Shows the status line: during a run the progress figures (or, once Abort was clicked, what
+  // the stop waits for) before the folder; and the share done in pbRun.
+  void ShowStatus();
+  // The run's progress, from its start to its end: the counting walk starts beside the worker.
+  void StartProgress(const std::vector<std::string>& objects, TRunHooks& hooks);
+  void EndProgress();
   // Draws the button that Enter activates as the default one.
   void FollowFocus();
   void FinishRun();
@@ -187,6 +199,9 @@ class TDecrypterForm final : public QWidget {
   QStringList memoPending_;
   std::string statusPending_;
   bool hasStatusPending_ = false;
+  std::string statusFolder_;  // the folder the status line names
+  std::unique_ptr<TRunProgress> runProgress_;  // during a run
+  QTimer* progressRefresh_ = nullptr;
   QTimer* memoRefresh_ = nullptr;
   TAnchors* pageAnchors_ = nullptr;
   QMetaObject::Connection focusFollowing_;

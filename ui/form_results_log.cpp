@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -17,6 +18,8 @@
 
 namespace {
 constexpr int kMemoRefreshMs = 100;
+// The progress figures change smoothly enough at four redraws a second.
+constexpr int kProgressRefreshMs = 250;
 }  // namespace
 
 void AddLogLine(const std::string& Output) {
@@ -51,6 +54,17 @@ void TDecrypterForm::BuildResultsPage() {
   lblStatus->setTextFormat(Qt::PlainText);
   lblStatus->hide();
   anchors->Place(lblStatus, {8, 249, 416, 13}, akLeft | akRight | akBottom);
+
+  // A thin bar in the strip between the log and the buttons, shown during a run only.
+  pbRun = new QProgressBar(panResults);
+  pbRun->setObjectName(QStringLiteral("pbRun"));
+  pbRun->setRange(0, kProgressSteps);
+  pbRun->setTextVisible(false);
+  pbRun->hide();
+  anchors->Place(pbRun, {8, 239, 546, 4}, akLeft | akRight | akBottom);
+  progressRefresh_ = new QTimer(this);
+  progressRefresh_->setInterval(kProgressRefreshMs);
+  connect(progressRefresh_, &QTimer::timeout, this, &TDecrypterForm::ShowStatus);
 
   memoRefresh_ = new QTimer(this);
   memoRefresh_->setSingleShot(true);

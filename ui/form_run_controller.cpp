@@ -4,7 +4,6 @@
 // order; the completion notice waits for all of them. The GUI thread never waits for the worker (it serves the worker's
 // main-thread blocks from its event loop), so nothing can deadlock; the only join happens once
 // the worker has left its last block and only has to return.
-#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMetaObject>
@@ -57,6 +56,7 @@ void TDecrypterForm::btnStartClick() {
   // No event pass: the GUI thread runs its own event loop throughout the run, so a handled
   // Abort click is already in effect at the worker's next abort point.
   hooks.FinishLog = AddLogLine;
+  StartProgress(objects, hooks);
 
   running_ = true;
   workerFailure_ = nullptr;
@@ -82,17 +82,11 @@ void TDecrypterForm::btnStartClick() {
 void TDecrypterForm::btnAbortClick() {
   abortRequest_.Set();
   btnAbort->setEnabled(false);
-  // The lines logged up to the click are shown with it.
+  // The lines logged up to the click are shown with it, and the status line says at once what
+  // the stop waits for.
   handOverInstallation_.handOver->Flush();
   ShowPendingLogLines();
-}
-
-void TDecrypterForm::SetStatusText(const std::string& folder) {
-  const QFontMetrics metrics(lblStatus->font());
-  // Shortened as shown: control characters in the names already replaced.
-  lblStatus->setText(ShortenStatusPath(
-      ui::TextOf(ui::PrintableName(folder)),
-      [&metrics](const QString& text) { return metrics.horizontalAdvance(text); }, lblStatus->width()));
+  ShowStatus();
 }
 
 void TDecrypterForm::FinishRun() {
@@ -101,6 +95,7 @@ void TDecrypterForm::FinishRun() {
   running_ = false;
   if (destroying_) return;
   ShowPendingLogLines();
+  EndProgress();
 
   // Unlock the window, in this order.
   btnSave->show();

@@ -6,6 +6,7 @@
 // the options, open the records (--log, --report), sort the paths, choose the key, then either
 // list what a run would decrypt or run, put the records in place, sum up and choose the exit
 // code.
+#include <atomic>
 #include <clocale>
 #include <cstdint>
 #include <exception>
@@ -16,6 +17,7 @@
 
 #include "app/cli/cli_options.h"
 #include "app/cli/cli_step.h"
+#include "app/cli/file_notices.h"
 #include "app/cli/key_step.h"
 #include "app/cli/run_console.h"
 #include "app/cli/run_counts.h"
@@ -29,12 +31,19 @@
 #include "run/decryption_run.h"
 #include "run/dry_run.h"
 #include "run/file_pool.h"
+#include "run/run_progress.h"
 
 namespace {
 
 TAbortRequest g_abort;
+// How many times a stop was asked for: the progress display tells the user what each one waits for.
+std::atomic<unsigned> g_stop_requests{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "raised in a signal handler");
 
-void OnStopRequest() { g_abort.Set(); }
+void OnStopRequest() {
+  g_abort.Set();
+  g_stop_requests.fetch_add(1);
+}
 
 // The version is the one this program file carries (on Windows its version resource).
 std::string VersionLine() {
@@ -95,7 +104,7 @@ int ListWouldDecrypt(const TCliOptions* options, const std::vector<std::string>&
   // The same walk, only looking: nothing is opened, nothing written.
   const std::uint64_t would_decrypt = DryRun(objects, options->no_overwrite, g_abort, hooks,
                                              [&](const std::string& path) { log(PrintableName(path)); });
-  progress.Clear();
+  progress.Unfollow();
   output.Flush();
   std::cerr << "Dry run: " << would_decrypt << " encrypted files would be decrypted, " << counts.skipped
             << " skipped; nothing was written\n";
@@ -103,20 +112,28 @@ int ListWouldDecrypt(const TCliOptions* options, const std::vector<std::string>&
   return g_abort.IsSet() ? kExitAborted : 0;
 }
 
-// The run itself, which logs "Finished!" at its end.
+// The run itself, which logs "Finished!" at its end, with its progress followed beside it.
 void Decrypt(TDecrypterClass& decrypter, const TCliOptions& options, TRunHooks hooks, TRunConsole& console,
-             const std::vector<std::string>& objects) {
+             TRunWatcher& watcher, const std::vector<std::string>& objects) {
+  TRunProgress progress(objects, g_abort);
+  decrypter.CountWorkIn(&progress.Work());
+  watcher.SetRunProgress(&progress);
+  console.progress.Follow(progress, g_stop_requests);
   hooks.FinishLog = console.log;
   TDecryptionRun run(decrypter, g_abort, hooks);
   run.SetJobs(options.jobs.value_or(TDecryptionRun::kJobsPerVolume));
   run.DecryptObjects(objects);
-  console.progress.Clear();
+  console.progress.Unfollow();
+  watcher.SetRunProgress(nullptr);
+  decrypter.CountWorkIn(nullptr);
   console.output.Flush();
 }
 
 // The summary on standard error.
-void PrintSummary(const TRunCounts& counts) {
-  std::cerr << counts.SummaryLine() << '\n';
+void PrintSummary(const TRunCounts& counts, const TFileNotices& notices) {
+  for (const std::string& line : notices.NotNamedLines()) Report(line);
+  // An aborted run's counts are those of the files handled before the stop.
+  std::cerr << counts.SummaryLine() << (g_abort.IsSet() ? ", aborted" : "") << '\n';
   if (counts.kept_for_proof > 0) {
     std::cerr << counts.kept_for_proof
               << " encrypted files kept although deletion was asked for: the key was not proven by a pair and"
@@ -140,7 +157,8 @@ int Execute(const std::vector<std::string>& arguments) {
   if (options->help || options->version) return PrintInformation(*options);
   auto records = OpenRecords(*options);
   if (!records) return records.Error().code;
-  TRunConsole console(records->log_file ? &*records->log_file : nullptr, g_abort);
+  TRunConsole console(records->log_file ? &*records->log_file : nullptr, g_abort, options->quiet, options->progress);
+  TFileNotices notices(console.progress, options->verbose);
   const TTargets targets = SortPaths(options->paths);
   TRunCounts counts;
   counts.skipped = targets.skipped;
@@ -151,7 +169,7 @@ int Execute(const std::vector<std::string>& arguments) {
   const auto chosen = ChooseKey(*options, targets.objects, g_abort);
   if (!chosen) return chosen.Error().code;
   const auto decrypter = MakeDecrypter(*options, *chosen, *records, console.log);
-  TRunWatcher watcher(counts, console.progress, records->report ? &*records->report : nullptr,
+  TRunWatcher watcher(counts, console.progress, notices, records->report ? &*records->report : nullptr,
                       options->delete_encrypted && !decrypter->KeyIsProven());
   const TRunHooks hooks = watcher.Hooks();
   if (options->dry_run) {
@@ -159,9 +177,9 @@ int Execute(const std::vector<std::string>& arguments) {
                   console.output_failed);
   }
 
-  Decrypt(*decrypter, *options, hooks, console, targets.objects);
+  Decrypt(*decrypter, *options, hooks, console, watcher, targets.objects);
   const int records_exit_code = CommitRecords(*records);
-  PrintSummary(counts);
+  PrintSummary(counts, notices);
   return ExitCode(console, counts, records_exit_code);
 }
 

@@ -1,7 +1,9 @@
 // Command line of quorvale-decrypt:
-//   quorvale-decrypt (--pair ENCRYPTED ORIGINAL | --key HEX | --find-key) [--dry-run]
-//                    [--delete-encrypted] [--no-overwrite] [--jobs N] [--log FILE] [--report FILE] PATH...
-// The options are declared once, in a table that both the parser and the usage text read.
+//   quorvale-decrypt (--pair ENCRYPTED ORIGINAL | --key HEX | --find-key) [OPTION]... PATH...
+// The options are declared once, in a table that both the parser and the usage text read. They
+// take the usual forms: --name VALUE, --name=VALUE, any unique start of a long name (an
+// ambiguous one is a usage error naming the candidates), one-letter forms where they are
+// customary (-n, -j N, -jN, -q, -v, -h, -V, and run together: -nq), and "--" ending the options.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +23,9 @@ struct TCliOptions {
   std::optional<std::size_t> jobs;  // files restored at once; the program chooses without it
   std::optional<std::string> log_file;
   std::optional<std::string> report_file;
+  bool quiet = false;     // no results log on standard output
+  bool verbose = false;   // every per-file notice on standard error
+  bool progress = false;  // a progress display also when standard error is no terminal
   std::vector<std::string> paths;
   bool help = false;
   bool version = false;

@@ -1,7 +1,7 @@
-// Where the lines of a run go on the console: the results log to standard output (and into the
-// --log file), the progress line to standard error, cleared before each log line when both are
-// on a terminal. When standard output cannot be written, standard error says so once and the
-// run is asked to stop as on Ctrl-C.
+// Where the lines of a run go on the console: the results log to standard output (unless quiet)
+// and into the --log file, the progress display to standard error (on a terminal, or plain when
+// asked for), taken off the terminal before each log line. When standard output cannot be
+// written, standard error says so once and the run is asked to stop as on Ctrl-C.
 #pragma once
 
 #include "app/cli/log_output.h"
@@ -11,8 +11,9 @@
 #include "run/log_file.h"
 
 struct TRunConsole {
-  // `log_file` null: no --log.
-  TRunConsole(TLogFileWriter* log_file, TAbortRequest& abort);
+  // `log_file` null: no --log. `quiet`: no results log on standard output. `plain_progress`:
+  // the plain progress form when standard error is no terminal.
+  TRunConsole(TLogFileWriter* log_file, TAbortRequest& abort, bool quiet, bool plain_progress);
   TRunConsole(const TRunConsole&) = delete;
   TRunConsole& operator=(const TRunConsole&) = delete;
 

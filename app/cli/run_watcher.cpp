@@ -1,6 +1,5 @@
 #include "app/cli/run_watcher.h"
 
-#include "app/cli/cli_step.h"
 #include "engine/utils.h"
 
 namespace {
@@ -28,9 +27,13 @@ std::string RefusalText(TRefusal refusal, const std::string& output) {
 
 }  // namespace
 
-TRunWatcher::TRunWatcher(TRunCounts& counts, TProgressLine& progress, TReportWriter* report,
+TRunWatcher::TRunWatcher(TRunCounts& counts, TProgressLine& progress, TFileNotices& notices, TReportWriter* report,
                          bool deletion_needs_proof)
-    : counts_(counts), progress_(progress), report_(report), deletion_needs_proof_(deletion_needs_proof) {}
+    : counts_(counts),
+      progress_(progress),
+      notices_(notices),
+      report_(report),
+      deletion_needs_proof_(deletion_needs_proof) {}
 
 TRunHooks TRunWatcher::Hooks() {
   TRunHooks hooks;
@@ -52,11 +55,9 @@ void TRunWatcher::FileProcessed(const std::string& file, const TFileResult& resu
   counts_.Add(result);
   if (report_ != nullptr) report_->Add(file, result);
   if (result.outcome == TFileOutcome::OutputExists) {
-    progress_.Clear();
-    Report("skipped, output exists: " + PrintableName(OutputNameFor(file)));
+    notices_.Tell(TNoticeKind::OutputExists, "skipped, output exists: " + PrintableName(OutputNameFor(file)));
   } else if (result.verdict == TRestoredVerdict::Mismatch) {
-    progress_.Clear();
-    Report("check failed: " + PrintableName(file) + " does not decrypt to a " + result.signature + " file (" +
+    notices_.Tell(TNoticeKind::CheckFailed, "check failed: " + PrintableName(file) + " does not decrypt to a " + result.signature + " file (" +
            (result.check_reason.empty() ? std::string() : result.check_reason + "; ") +
            "a wrong key, or not encrypted by this family); the encrypted file is kept" +
            (result.refusal == TRefusal::MismatchKeptExisting ? ", and so is the existing " +
@@ -64,25 +65,26 @@ void TRunWatcher::FileProcessed(const std::string& file, const TFileResult& resu
                                                                : std::string()));
     if (deletion_needs_proof_ && !told_deletion_stopped_) {
       told_deletion_stopped_ = true;
-      Report("a mismatch with a key that no pair proved: no more encrypted files are deleted in this run");
+      progress_.Say("a mismatch with a key that no pair proved: no more encrypted files are deleted in this run");
     }
   } else if (const std::string why = RefusalText(result.refusal, OutputNameFor(file)); !why.empty()) {
-    progress_.Clear();
-    Report("not decrypted: " + PrintableName(file) + ": " + why);
+    notices_.Tell(TNoticeKind::Refused, "not decrypted: " + PrintableName(file) + ": " + why);
   } else if (result.outcome == TFileOutcome::NotOpened) {
-    progress_.Clear();
-    Report("not decrypted: " + PrintableName(file) + ": it could not be opened (gone, unreadable or in use elsewhere)");
+    notices_.Tell(TNoticeKind::Refused, "not decrypted: " + PrintableName(file) +
+                                            ": it could not be opened (gone, unreadable or in use elsewhere)");
+  } else if (result.kept_for_proof) {
+    notices_.Tell(TNoticeKind::Kept, "encrypted file kept: " + PrintableName(file) +
+                                         ": the key was not proven by a pair and its output was not verified");
   }
   // A disk that failed under the output, also under one that failed its check.
   if (!result.failure.empty()) {
-    progress_.Clear();
-    Report("not decrypted: " + PrintableName(file) + ": " + result.failure + "; the encrypted file is kept");
+    notices_.Tell(TNoticeKind::Refused,
+                  "not decrypted: " + PrintableName(file) + ": " + result.failure + "; the encrypted file is kept");
   }
-  progress_.FileDone(result.bytes);
+  if (run_progress_ != nullptr) run_progress_->FileDone();
 }
 
 void TRunWatcher::FolderNotWalked(const std::string& folder, const std::string& reason) {
-  progress_.Clear();
-  Report("folder not walked: " + PrintableName(folder) + ": " + reason);
+  progress_.Say("folder not walked: " + PrintableName(folder) + ": " + reason);
   ++counts_.not_walked;
 }

@@ -1,8 +1,10 @@
 // What the command line does as a run goes: every file done is counted and added to the report,
-// standard error is told why a file was skipped, failed its check or was refused, and which
-// folder could not be walked, and the progress line follows the walk.
+// standard error is told why a file was skipped, failed its check, was refused or kept (as the
+// notices allow), and which folder could not be walked, and the progress display follows the
+// walk and the files done.
 #pragma once
 
+#include "app/cli/file_notices.h"
 #include "app/cli/progress_line.h"
 #include "app/cli/report_file.h"
 #include "app/cli/run_counts.h"
@@ -13,7 +15,10 @@ class TRunWatcher {
   // `report` null: no --report. `deletion_needs_proof`: deletion was asked for with a key that
   // no pair proved; the first mismatch then ends deletion for the rest of the run, and standard
   // error is told so once.
-  TRunWatcher(TRunCounts& counts, TProgressLine& progress, TReportWriter* report, bool deletion_needs_proof);
+  // `run_progress` null: no figures to keep (a dry run).
+  TRunWatcher(TRunCounts& counts, TProgressLine& progress, TFileNotices& notices, TReportWriter* report,
+              bool deletion_needs_proof);
+  void SetRunProgress(TRunProgress* run_progress) { run_progress_ = run_progress; }
   TRunWatcher(const TRunWatcher&) = delete;
   TRunWatcher& operator=(const TRunWatcher&) = delete;
 
@@ -26,6 +31,8 @@ class TRunWatcher {
 
   TRunCounts& counts_;
   TProgressLine& progress_;
+  TFileNotices& notices_;
+  TRunProgress* run_progress_ = nullptr;
   TReportWriter* report_;
   const bool deletion_needs_proof_;
   bool told_deletion_stopped_ = false;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/gated_disk.h"
 #include "tests/gui/gui_test_support.h"
 #include "ui/check_list_box.h"
 #include "ui/tab_control.h"
@@ -196,6 +198,50 @@ TEST_P(AbortRun, DuringALargeFileFinishesItAndStartsNoOther) {
   EXPECT_FALSE(QFile::exists(fixture.Path("tree/a")));
   EXPECT_FALSE(Form().btnAbort->isEnabled());
   EXPECT_TRUE(Form().btnStart->isEnabled());
+}
+
+// During a run the status line leads with the files and the share done and the time left, and
+// the thin bar fills with the share, also while one large file is still being written; Abort
+// says there that the file in work is being finished.
+TEST_P(AbortRun, TheStatusLineShowsTheProgressAndWhatAStopWaitsFor) {
+  QDir().mkpath(fixture.Path(QStringLiteral("large")));
+  fixture.WriteEncrypted(QStringLiteral("large/big"), RandomBytes(3 * (512u << 10) + 100, 7));
+  const QString tree = MakeTree();
+  List({fixture.Path(QStringLiteral("large")), tree});
+  testing_support::GatedDisk disk(/*free=*/1);  // the large file's second chunk waits
+  Form().GetDecrypter()->UseDisk(disk);
+  const QRect bar_place = Form().pbRun->geometry();
+
+  Form().btnStart->click();
+  for (int waited = 0; waited < 30000 && !disk.HasWaitingWrite(); waited += 10) QTest::qWait(10);
+  ASSERT_TRUE(disk.HasWaitingWrite());
+  // The figures are redrawn a few times a second; the counting walk has long ended by then.
+  QString status;
+  for (int waited = 0; waited < 10000; waited += 50) {
+    QTest::qWait(50);
+    status = Form().lblStatus->text();
+    if (status.startsWith(QStringLiteral("0 of 5 files, "))) break;
+  }
+  // 512 KiB written of the 1.5 MiB file and four files of 3000 bytes.
+  EXPECT_TRUE(status.startsWith(QStringLiteral("0 of 5 files, 33%, "))) << status.toStdString();
+  EXPECT_TRUE(status.endsWith(QStringLiteral("  |  ") + fixture.Path(QStringLiteral("large/")))) << status.toStdString();
+  EXPECT_TRUE(Form().pbRun->isVisible());
+  EXPECT_EQ(Form().pbRun->value(), Form().pbRun->maximum() * 524288 / (3 * 524288 + 100 + 4 * 3000));
+  EXPECT_EQ(Form().pbRun->geometry(), bar_place);
+  EXPECT_TRUE(Form().lblStatus->isVisible());
+  EXPECT_TRUE(Form().btnAbort->isVisible());
+
+  if (GetParam() == TAbortWay::Click) QTest::mouseClick(Form().btnAbort, Qt::LeftButton);
+  else QTest::keyClick(&Form(), Qt::Key_Escape);
+  EXPECT_TRUE(Form().lblStatus->text().startsWith(QStringLiteral("Stopping: finishing the 1 file in work  |  ")))
+      << Form().lblStatus->text().toStdString();
+  disk.Open();
+  ASSERT_TRUE(fixture.WaitForRun());
+  EXPECT_EQ(ReadFile(fixture.Path("large/big")).size(), 3 * (512u << 10) + 100);
+  EXPECT_FALSE(QFile::exists(fixture.Path("tree/a")));  // no file begun after the stop
+  EXPECT_TRUE(Form().pbRun->isHidden());
+  EXPECT_FALSE(Form().lblStatus->text().startsWith(QStringLiteral("Stopping")));
+  Form().GetDecrypter()->UseDisk(platform::Disk::Real());
 }
 
 INSTANTIATE_TEST_SUITE_P(ByButtonAndByEscape, AbortRun, ::testing::Values(TAbortWay::Click, TAbortWay::Escape));

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Takes one screenshot of each page of the window under Xvfb: the real program started with a
 # key pair, a demo tree decrypted from the window, then the Decrypter, Results, Options and
-# About pages, saved as PNGs; under Wine also the folder browser of Add folder.
+# About pages, saved as PNGs; under Wine also the folder browser of Add folder, elsewhere also
+# the Results page during a run over a large file (progress.png).
 # Needs xvfb-run, xdotool, ImageMagick (import) and python3.
 # Usage: tools/gui/take_screenshots.sh PROGRAM [OUTPUT-FOLDER]   (default docs/screenshots), or
 #        tools/gui/take_screenshots.sh --wine PROGRAM DROP-HELPER [OUTPUT-FOLDER] for the Windows
@@ -124,6 +125,27 @@ else
   shot options
   click_at "$window" 236 101 # About
   shot about
+fi
+
+if [ -z "$launcher" ]; then
+  # A run in progress: one large file (2 GiB) takes the worker long enough to show the status
+  # line's figures and the thin bar under the log.
+  mkdir -p "$folders/Large"
+  python3 - "$folders/Large/backup.bin.zonk" <<'PY'
+import sys
+key = bytes([0x3A, 0x91, 0x07, 0xC4, 0x5E, 0x12, 0xF0, 0x68])
+with open(sys.argv[1], "wb") as out:
+    block = key * (1 << 17)
+    for _ in range(2 << 10):
+        out.write(block)
+PY
+  click_at "$window" 30 101   # the Decrypter tab
+  click_at "$window" 335 370  # Clear object(s)
+  add_folder "$folders/Large"
+  click_at "$window" 507 370  # Decrypt
+  sleep 1
+  shot progress
+  rm -f "$folders/Large/backup.bin"
 fi
 
 kill "$pid" 2>/dev/null || true

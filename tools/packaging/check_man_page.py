@@ -12,6 +12,8 @@ import re
 import subprocess
 import sys
 
+from help_options import help_option_names
+
 
 def rendered_sections(page):
     environment = dict(os.environ, MANWIDTH="100", LC_ALL="C.UTF-8", MAN_KEEP_FORMATTING="")
@@ -35,7 +37,7 @@ def main():
     sections = rendered_sections(page)
     problems = []
 
-    help_options = set(re.findall(r"^  (-[-a-z]+)", help_text, re.MULTILINE))
+    help_options = help_option_names(help_text)
     page_options = set()
     for line in sections.get("OPTIONS", []):
         match = re.match(r"^ {7}(-[^ ,]*(?:, -[^ ,]*)*)", line)

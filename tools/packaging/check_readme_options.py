@@ -10,6 +10,8 @@ import re
 import subprocess
 import sys
 
+from help_options import help_option_names
+
 
 def table_options(readme):
     with open(readme, encoding="utf-8") as text:
@@ -21,14 +23,14 @@ def table_options(readme):
             break
         if line.startswith("| `-"):
             first_cell = line.split("|")[1]
-            options.update(re.findall(r"(?<![\w-])(--?[a-z][-a-z]*)", first_cell))
+            options.update(re.findall(r"(?<![\w-])(--?[a-zA-Z][-a-z]*)", first_cell))
     return options
 
 
 def main():
     program, readme = sys.argv[1], sys.argv[2]
     help_text = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
-    help_options = set(re.findall(r"^  (-[-a-z]+)", help_text, re.MULTILINE))
+    help_options = help_option_names(help_text)
     documented = table_options(readme)
     problems = [f"{name} is in --help but not in the README's option table"
                 for name in sorted(help_options - documented)]
