@@ -12,6 +12,10 @@
 # Needs root (mmdebstrap, unshare, chroot); installs mmdebstrap when it is missing. Downloaded
 # packages are kept in QD_FRESH_APT_CACHE (default ~/.cache/quorvale-decrypt/fresh-root-apt), so a
 # second root does not fetch them again; nothing else is shared with this machine.
+#   QD_FRESH_SUITE=NAME      another Debian release (default bookworm; e.g. bullseye, trixie)
+#   QD_FRESH_INCLUDE=A,B     packages the root gets beside the essential ones and apt
+#   QD_FRESH_BIND=DIR        this machine's DIR, read-only at the same path in the root (a build
+#                            folder whose programs are run there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout="$(pwd)"
@@ -23,12 +27,19 @@ fi
 tools/install_packages.sh mmdebstrap
 
 apt_cache="${QD_FRESH_APT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvale-decrypt/fresh-root-apt}"
-mkdir -p "$apt_cache/partial"
+suite="${QD_FRESH_SUITE:-bookworm}"
 mirrors=(
-  "deb http://deb.debian.org/debian bookworm main"
-  "deb http://deb.debian.org/debian bookworm-updates main"
-  "deb http://deb.debian.org/debian-security bookworm-security main"
+  "deb http://deb.debian.org/debian $suite main"
+  "deb http://deb.debian.org/debian $suite-updates main"
+  "deb http://deb.debian.org/debian-security $suite-security main"
 )
+# Each release's packages in a cache of their own: apt of one release must not meet another's.
+[ "$suite" = bookworm ] || apt_cache+="-$suite"
+mkdir -p "$apt_cache/partial"
+include=()
+[ -z "${QD_FRESH_INCLUDE:-}" ] || include=(--include="$QD_FRESH_INCLUDE")
+bind="${QD_FRESH_BIND:-}"
+[ -z "$bind" ] || bind="$(realpath "$bind")"
 
 # The namespace's mounts end with it, so nothing of the host is below a root when it goes.
 roots=()
@@ -45,8 +56,8 @@ in_fresh_root() {
   roots+=("$root")
   local start=$SECONDS
   # dpkg without a sync after every file: the root is thrown away, and installing is most of its time.
-  mmdebstrap --quiet --variant=apt --dpkgopt=force-unsafe-io bookworm "$root" "${mirrors[@]}"
-  echo "fresh root made in $((SECONDS - start)) s"
+  mmdebstrap --quiet --variant=apt --dpkgopt=force-unsafe-io "${include[@]}" "$suite" "$root" "${mirrors[@]}"
+  echo "fresh $suite root made in $((SECONDS - start)) s"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   mkdir -p "$root/src"
   # The checkout as it stands (uncommitted changes included), without build folders or caches.
@@ -55,7 +66,7 @@ in_fresh_root() {
   git -C "$checkout" rev-parse HEAD >"$root/src/.fresh-root-commit" 2>/dev/null || true
   unshare --mount --pid --fork --propagation private /bin/bash -c '
     set -euo pipefail
-    root="$1"; apt_cache="$2"; shift 2
+    root="$1"; apt_cache="$2"; bind="$3"; shift 3
     # The root a mount of its own, as "/" is on a machine: what reads the mount table (the list
     # of drives walked by default) then finds "/" there.
     mount --bind "$root" "$root"
@@ -64,10 +75,15 @@ in_fresh_root() {
     mount --rbind /dev "$root/dev"
     mount -t tmpfs tmp "$root/tmp"
     mount --bind "$apt_cache" "$root/var/cache/apt/archives"
+    if [ -n "$bind" ]; then
+      mkdir -p "$root$bind"
+      mount --bind "$bind" "$root$bind"
+      mount -o remount,bind,ro "$root$bind"
+    fi
     exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       LANG=C.UTF-8 TERM=dumb CI="${CI:-}" ${QD_JOBS:+QD_JOBS=$QD_JOBS} /bin/bash -c "cd /src && $*"
-  ' fresh-root "$root" "$apt_cache" "$@"
-  echo "fresh root: '$*' passed in $((SECONDS - start)) s, the root's making included"
+  ' fresh-root "$root" "$apt_cache" "$bind" "$@"
+  echo "fresh $suite root: '$*' passed in $((SECONDS - start)) s, the root's making included"
 }
 
 case "${1:-}" in
