@@ -24,3 +24,11 @@ endif()
 if(QD_STATIC AND NOT WIN32)
   add_link_options(-static-pie)
 endif()
+
+# The Windows programs, packaged from this build as they are, carry no trace of where or when they
+# were built: source paths relative to the checkout, and no link time in the PE header (the Linux
+# packages get both from dpkg-buildflags and SOURCE_DATE_EPOCH).
+if(WIN32)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()

@@ -6,5 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$SECONDS
+tools/install_packages.sh mmdebstrap
+[ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up: the clean-root check stops here
 QD_FRESH_SUITE=trixie tools/fresh_machine.sh -- "QD_BUILD_GUI=OFF tools/test.sh"
 echo "test_trixie.sh: set-up, build and tests without the window passed on Debian 13 ($((SECONDS - start)) s)"
