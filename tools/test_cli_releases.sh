@@ -19,7 +19,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQD_STATIC=ON -DQD_B
   -DQD_SANITIZE= >/dev/null
 [ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
 cmake --build "$build" -j "${QD_JOBS:-$(nproc)}" --target quorvale-decrypt qd_cli_tests
-python3 tools/make_signature_samples.py "$build/tests/signature-samples" >/dev/null
+samples="$(realpath "$build")/tests/signature-samples"
+rm -rf "$samples"  # made anew: the generator refuses a folder holding files it did not make
+python3 tools/make_signature_samples.py "$samples" >/dev/null
 
 program="$build/app/quorvale-decrypt"
 file -b "$program" | grep -q 'static-pie linked' || { echo "test_cli_releases.sh: $program is not static" >&2; exit 1; }

@@ -33,10 +33,13 @@ export SOURCE_DATE_EPOCH
 # The product and package codes follow from the version: one version, one product (and the same
 # bytes from the same files); a new version is a new product that replaces the old (MajorUpgrade).
 code() { python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.NAMESPACE_URL, sys.argv[1])).upper())' "$1"; }
-wixl -a x64 -D Version="$version" -D ProductCode="$(code "https://www.tervane.example/quorvale-decrypt/$version")" \
-  -D PackageCode="$(code "https://www.tervane.example/quorvale-decrypt/$version/package")" -D SourceDir="$work/files" -D LicenseDir="$work/files/licenses" \
-  -D Win64=yes -D Window="$window" -o "$work/$name.msi" packaging/windows/quorvale-decrypt.wxs \
-  "$work/licenses.wxs" 2> >(grep -v 'builder.vala:.*unimplemented' >&2)
+# wixl takes the files' paths relative to where it runs.
+cp packaging/windows/quorvale-decrypt.wxs "$work/"
+(cd "$work" && wixl -a x64 -D Version="$version" \
+  -D ProductCode="$(code "https://www.tervane.example/quorvale-decrypt/$version")" \
+  -D PackageCode="$(code "https://www.tervane.example/quorvale-decrypt/$version/package")" \
+  -D SourceDir=files -D LicenseDir=files/licenses -D Win64=yes -D Window="$window" \
+  -o "$name.msi" quorvale-decrypt.wxs licenses.wxs 2> >(grep -v 'builder.vala:.*unimplemented' >&2))
 
 # The PATH entry: "=-*PATH" sets the system variable (*) at install and removes the entry (-) at
 # uninstall; "[~];[INSTALLDIR]" appends the folder to what PATH holds.

@@ -27,7 +27,8 @@ installed="$WINEPREFIX/drive_c/Program Files/Tervane Decrypter for Quorvale"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tervane Decrypter for Quorvale.lnk"
 environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 system_path() { wine reg query "$environment" /v PATH 2>/dev/null | tr -d '\r' | sed -n 's/^ *PATH *REG_[A-Z_]* *//p'; }
-on_path() { system_path | tr ';' '\n' | grep -qix 'C:\\Program Files\\Tervane Decrypter for Quorvale'; }
+# [INSTALLDIR] ends with a backslash.
+on_path() { system_path | tr ';' '\n' | grep -Eqix 'C:\\Program Files\\Tervane Decrypter for Quorvale\\?'; }
 msiexec() {
   wine msiexec "$@" >/dev/null 2>&1 || fail "msiexec $* ended with $?"
   wineserver -w
