@@ -4,10 +4,8 @@ include(GNUInstallDirs)
 
 if(WIN32)
   set(QD_INSTALL_BINDIR .)
-  set(QD_INSTALL_DOCDIR .)
 else()
   set(QD_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
-  set(QD_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/quorvale-decrypt)
   find_program(QD_GZIP gzip REQUIRED)
 endif()
 

@@ -1,8 +1,8 @@
-# The packages users download, made by `cpack` in the build folder:
-#   Linux:   quorvale-decrypt_VERSION_ARCH.deb (install under /usr, dependencies from dpkg-shlibdeps)
-#   Windows: quorvale-decrypt-VERSION-windows-x64.zip (one flat folder: both programs, a read-me,
-#            the licences, and with the window how to rebuild it against another Qt)
-# Each holds what this build made: without the window (QD_BUILD_GUI=OFF) only the command line.
+# The Windows package, made by `cpack` in the build folder: quorvale-decrypt-VERSION-windows-x64.zip
+# (one flat folder: both programs, a read-me, the licences, and with the window how to rebuild it
+# against another Qt); it holds what this build made: without the window (QD_BUILD_GUI=OFF) only
+# the command line. The Linux packages are built the Debian way from packaging/debian
+# (tools/packaging/build_debs.sh) and as a static archive (tools/packaging/build_tarball.sh).
 
 set(CPACK_PACKAGE_NAME quorvale-decrypt)
 set(CPACK_PACKAGE_VENDOR "Tervane Ltd")
@@ -72,16 +72,6 @@ if(WIN32)
                    @ONLY NEWLINE_STYLE CRLF)
     install(FILES ${packaging_dir}/REBUILDING.txt DESTINATION .)
   endif()
-else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.tervane.example)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # shared-mime-info, desktop-file-utils, hicolor-icon-theme and man-db notice the new files by
-  # their dpkg file triggers: the package needs no maintainer scripts.
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${QD_INSTALL_DOCDIR} RENAME copyright)
 endif()
 
 include(CPack)

@@ -1,3 +1,4 @@
+option(QD_STATIC "Link the programs with no shared library at all (Linux: a static PIE, for older systems)" OFF)
 option(QD_PRERELEASE "Mark the programs' version as a pre-release (shown as \" [Beta]\")" OFF)
 
 # One interface target carries the compile settings of the project's own code.
@@ -16,4 +17,18 @@ target_compile_definitions(qd_settings INTERFACE
 if(QD_SANITIZE)
   add_compile_options(-fsanitize=${QD_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${QD_SANITIZE})
+endif()
+
+# A static program needs the C library only of the kernel it runs on: the command line for servers
+# whose glibc is older than the build machine's. Position-independent, as Debian links its programs.
+if(QD_STATIC AND NOT WIN32)
+  add_link_options(-static-pie)
+endif()
+
+# The Windows programs, packaged from this build as they are, carry no trace of where or when they
+# were built: source paths relative to the checkout, and no link time in the PE header (the Linux
+# packages get both from dpkg-buildflags and SOURCE_DATE_EPOCH).
+if(WIN32)
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+  add_link_options(-Wl,--no-insert-timestamp)
 endif()

@@ -14,6 +14,10 @@
 # packages are kept in QD_FRESH_APT_CACHE (default ~/.cache/quorvale-decrypt/fresh-root-apt), so a
 # second root does not fetch them again; nothing else is shared with this machine (with --ci, the
 # cache of Qt for Windows too).
+#   QD_FRESH_SUITE=NAME      another Debian release (default bookworm; e.g. bullseye, trixie)
+#   QD_FRESH_INCLUDE=A,B     packages the root gets beside the essential ones and apt
+#   QD_FRESH_BIND=DIR        this machine's DIR, read-only at the same path in the root (a build
+#                            folder whose programs are run there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 checkout="$(pwd)"
@@ -25,12 +29,19 @@ fi
 tools/install_packages.sh mmdebstrap
 
 apt_cache="${QD_FRESH_APT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvale-decrypt/fresh-root-apt}"
-mkdir -p "$apt_cache/partial"
+suite="${QD_FRESH_SUITE:-bookworm}"
 mirrors=(
-  "deb http://deb.debian.org/debian bookworm main"
-  "deb http://deb.debian.org/debian bookworm-updates main"
-  "deb http://deb.debian.org/debian-security bookworm-security main"
+  "deb http://deb.debian.org/debian $suite main"
+  "deb http://deb.debian.org/debian $suite-updates main"
+  "deb http://deb.debian.org/debian-security $suite-security main"
 )
+# Each release's packages in a cache of their own: apt of one release must not meet another's.
+[ "$suite" = bookworm ] || apt_cache+="-$suite"
+mkdir -p "$apt_cache/partial"
+include=()
+[ -z "${QD_FRESH_INCLUDE:-}" ] || include=(--include="$QD_FRESH_INCLUDE")
+bind="${QD_FRESH_BIND:-}"
+[ -z "$bind" ] || bind="$(realpath "$bind")"
 
 # The namespace's mounts end with it, so nothing of the host is below a root when it goes.
 roots=()
@@ -49,9 +60,9 @@ in_fresh_root() {
   roots+=("$root")
   local start=$SECONDS
   # dpkg without a sync after every file: the root is thrown away, and installing is most of its time.
-  mmdebstrap --quiet --variant=apt --dpkgopt=force-unsafe-io bookworm "$root" "${mirrors[@]}"
+  mmdebstrap --quiet --variant=apt --dpkgopt=force-unsafe-io "${include[@]}" "$suite" "$root" "${mirrors[@]}"
   local made_in=$((SECONDS - start))
-  echo "fresh root made in $made_in s"
+  echo "fresh $suite root made in $made_in s"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   mkdir -p "$root/src"
   # The checkout as it stands (uncommitted changes included), without build folders or caches.
@@ -61,7 +72,7 @@ in_fresh_root() {
   [ -z "$qt_cache" ] || mkdir -p "$qt_cache" "$root/var/cache/quorvale-qt"
   unshare --mount --pid --fork --propagation private /bin/bash -c '
     set -euo pipefail
-    root="$1"; apt_cache="$2"; qt_cache="$3"; made_in="$4"; shift 4
+    root="$1"; apt_cache="$2"; bind="$3"; qt_cache="$4"; made_in="$5"; shift 5
     # The root a mount of its own, as "/" is on a machine: what reads the mount table (the list
     # of drives walked by default) then finds "/" there.
     mount --bind "$root" "$root"
@@ -70,6 +81,11 @@ in_fresh_root() {
     mount --rbind /dev "$root/dev"
     mount -t tmpfs tmp "$root/tmp"
     mount --bind "$apt_cache" "$root/var/cache/apt/archives"
+    if [ -n "$bind" ]; then
+      mkdir -p "$root$bind"
+      mount --bind "$bind" "$root$bind"
+      mount -o remount,bind,ro "$root$bind"
+    fi
     qt_setting=""
     if [ -n "$qt_cache" ]; then
       mount --bind "$qt_cache" "$root/var/cache/quorvale-qt"
@@ -78,8 +94,8 @@ in_fresh_root() {
     exec chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       LANG=C.UTF-8 TERM=dumb CI="${CI:-}" ${QD_JOBS:+QD_JOBS=$QD_JOBS} $qt_setting \
       QD_FRESH_ROOT_SECONDS="$made_in" /bin/bash -c "cd /src && $*"
-  ' fresh-root "$root" "$apt_cache" "$qt_cache" "$made_in" "$@"
-  echo "fresh root: '$*' passed in $((SECONDS - start)) s, the root's making included"
+  ' fresh-root "$root" "$apt_cache" "$bind" "$qt_cache" "$made_in" "$@"
+  echo "fresh $suite root: '$*' passed in $((SECONDS - start)) s, the root's making included"
 }
 
 case "${1:-}" in
@@ -97,7 +113,7 @@ case "${1:-}" in
     in_fresh_root "$*"
     ;;
   *)
-    sed -n '2,15p' "$0" >&2
+    sed -n '2,20p' "$0" >&2
     exit 2
     ;;
 esac

@@ -16,6 +16,9 @@ if [ "${QD_WINDOWS_GUI:-ON}" != "OFF" ] && [ -z "${QD_CONFIGURE_ONLY:-}" ]; then
   qt_prefix="$(tools/windows/build-qt.sh | tail -n 1)"
   settings=(-DQD_BUILD_GUI=ON -DQD_QT_PREFIX="$qt_prefix")
 fi
+# The time Qt's resource compiler writes into the window's pictures: the changelog's, not now.
+SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l packaging/debian/changelog -S Timestamp)"
+export SOURCE_DATE_EPOCH
 cmake --preset windows "${settings[@]}" >/dev/null
 [ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
 cmake --build build-windows -j "${QD_JOBS:-$(nproc)}"

@@ -3,17 +3,23 @@
 # which tools/windows/test.sh runs too, so after it nothing is compiled again) and checks it: the
 # files it holds, CR LF in the texts for Notepad, the version resource, manifest and imports of each
 # program (tools/windows/check_executables.py, with Debian's python3-pefile), and that the packaged
-# command line runs under Wine and reads its own version. Prints the package's path last.
+# command line runs under Wine and reads its own version. Then makes the installer (.msi) from the
+# .zip (tools/windows/build_msi.sh) and tests it in a clean Wine prefix: install, run, uninstall
+# (tools/windows/test_msi.sh). Prints the packages' paths last.
 #   QD_WINDOWS_GUI=OFF   the command line alone (no Qt; the package then holds only it)
 #   QD_JOBS=N            parallel compile jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root="$(pwd)"
 
-tools/install_packages.sh python3-pefile unzip
+tools/install_packages.sh python3-pefile unzip wixl msitools
 tools/windows/build.sh    # both programs (Qt for Windows built once, cached) and the tests
 [ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
 rm -rf build-windows/packages
+# Every file's time in the archive is the date of the changelog's latest entry (cpack reads
+# SOURCE_DATE_EPOCH), as in the Linux packages.
+SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l packaging/debian/changelog -S Timestamp)"
+export SOURCE_DATE_EPOCH
 (cd build-windows && cpack -G ZIP -B "$root/build-windows/packages" >/dev/null)
 zip_file="$(ls build-windows/packages/*.zip)"
 echo "Built $zip_file"
@@ -75,4 +81,8 @@ wine "$unpacked/quorvale-decrypt.exe" --help | tr -d '\r' | grep -q '^Usage: quo
 # --version reads the program's own version resource through the system's version API.
 said="$(wine "$unpacked/quorvale-decrypt.exe" --version | tr -d '\r')"
 [ "$said" = "Tervane Decrypter for Quorvale $version" ] || fail "quorvale-decrypt.exe --version says: $said"
+msi="$(tools/windows/build_msi.sh "$zip_file" | tail -n 1)"
+echo "Built $msi"
+tools/windows/test_msi.sh "$msi" "$zip_file"
 echo "Package OK: $zip_file"
+echo "Package OK: $msi"
