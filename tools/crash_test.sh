@@ -10,9 +10,21 @@
 # Prints per model: runs, crash points, states checked, states lost; the last line is
 # "crash states: N checked, M lost". Exits non-zero when anything is lost or a fault is mishandled.
 # Needs root and /dev/fuse, and fails (never skips) without them. About 2 minutes on 2 cores.
+#   tools/crash_test.sh [faults] [points] [crash]   only those parts (default: all three; ctest
+#                                                  runs the first two, so CI adds the third)
+# Uses the Release build of tools/test.sh (build-release/), building only the command line and
+# the file system when they are not built yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+parts=("$@")
+[ ${#parts[@]} -gt 0 ] || parts=(faults points crash)
+for part in "${parts[@]}"; do
+  case "$part" in
+    faults | points | crash) ;;
+    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+  esac
+done
 tools/setup.sh
 if [ ! -e /dev/fuse ]; then
   echo "crash_test.sh: /dev/fuse is missing (a chroot without /dev bind-mounted?): FUSE cannot be mounted, nothing was tested" >&2
@@ -22,8 +34,8 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "crash_test.sh: mounting FUSE needs root: nothing was tested" >&2
   exit 1
 fi
-build_dir=build-crash
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQD_BUILD_GUI=OFF >/dev/null
+build_dir=build-release
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQD_SANITIZE= >/dev/null
 [ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0
 cmake --build "$build_dir" -j "${QD_JOBS:-$(nproc)}" --target quorvale-decrypt crash_fs
 work=$(mktemp -d /tmp/qd-crash.XXXXXX)
@@ -31,7 +43,7 @@ trap 'rm -rf "$work"' EXIT
 explore=(python3 tests/crash_fs/explore.py --program "$build_dir/app/quorvale-decrypt"
          --fs "$build_dir/tests/crash_fs" --work "$work")
 status=0
-"${explore[@]}" faults || status=1
-"${explore[@]}" points || status=1
-"${explore[@]}" crash || status=1
+for part in "${parts[@]}"; do
+  "${explore[@]}" "$part" || status=1
+done
 exit $status
