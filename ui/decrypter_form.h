@@ -25,6 +25,7 @@
 #include "engine/decrypter_class.h"
 #include "run/abort_request.h"
 #include "run/decryption_run.h"
+#include "run/run_counts.h"
 #include "ui/dialogs.h"
 #include "ui/version_string.h"
 
@@ -187,6 +188,9 @@ class TDecrypterForm final : public QWidget {
   QStringList memoPending_;
   std::string statusPending_;
   bool hasStatusPending_ = false;
+  // The run's counts, kept by the walking thread and shown by the GUI thread at the run's end,
+  // in the block that logs "Finished!" (the worker waits meanwhile).
+  TRunCounts runCounts_;
   QTimer* memoRefresh_ = nullptr;
   TAnchors* pageAnchors_ = nullptr;
   QMetaObject::Connection focusFollowing_;

@@ -1,29 +1,9 @@
 #include "app/cli/run_watcher.h"
 
 #include "app/cli/cli_step.h"
+#include "engine/outcome_lines.h"
 #include "engine/utils.h"
 
-namespace {
-
-// Why a file was refused before its output was started, for standard error; empty for none.
-std::string RefusalText(TRefusal refusal, const std::string& output) {
-  switch (refusal) {
-    case TRefusal::OutputIsEncryptedName:
-      return "output cannot be created: " + PrintableName(output) + " exists and is itself an encrypted file";
-    case TRefusal::OutputOwnedByOther:
-      return "output cannot be created: " + PrintableName(output) + " belongs to another owner than the encrypted file";
-    case TRefusal::HasHoles:
-      return "the file has holes, so this family did not write it (it writes every byte)";
-    case TRefusal::NoSpace:
-      return "the free space on its volume, less a reserve, cannot hold its output";
-    case TRefusal::None:
-    case TRefusal::OutputNotReplaceable:
-    case TRefusal::MismatchKeptExisting: break;
-  }
-  return {};
-}
-
-}  // namespace
 
 TRunWatcher::TRunWatcher(TRunCounts& counts, TProgressLine& progress, TReportWriter* report,
                          bool deletion_needs_proof)
