@@ -324,6 +324,12 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
       result.outcome = TFileOutcome::AlreadyRestored;
       return;
     }
+    // A mismatch all the same: with a key no pair proved it stops the deletions after it in
+    // walk order, as one written now would.
+    TFileScope* const scope = TFileScope::Current();
+    if (scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled() && scope->wait_for_earlier_verdicts) {
+      scope->wait_for_earlier_verdicts();
+    }
     if (!KeyIsProven()) deletion_stopped_.store(true);
     result.outcome = TFileOutcome::Decrypted;
     result.bytes = file.status.size;
