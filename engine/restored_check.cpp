@@ -84,10 +84,10 @@ TFormatResult RunFamily(TFamily family, std::string_view type, const TKept& kept
 
 namespace {
 
-// The types a content is recognised as when its name's type fails, each by the bytes every file
-// of it begins with (at `offset`): only then is its full check run. Types whose lead is shorter
-// than four bytes, or that any top-level atom can begin (QuickTime), are left out: chance alone
-// would match them too often.
+// The types a content is recognised as when its name's type fails, each with the bytes every file
+// of it begins with (at `offset`): only then is its full check run, and it counts only when it
+// fits with at least kFactsToRecognise facts. Types that any top-level atom can begin
+// (QuickTime) or one byte (MP3 frames) are left out: chance alone would begin them too often.
 struct TContentType {
   std::string_view type;
   TFamily family;
@@ -129,8 +129,8 @@ bool LeadHolds(const TContentType& content, std::span<const std::uint8_t> bytes)
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-// Four hard bytes that held are as unlikely by chance as a checksum's 2^-32 is not, but enough
-// to say what a file is when its own facts test no key byte twice (a TIFF, an RTF).
+// Four hard bytes hold by chance once in 2^32: enough to say what a file is even when its facts
+// test no key byte twice (a TIFF, an RTF).
 constexpr unsigned kFactsToRecognise = 4;
 
 // A known type other than the name's (`family`, `type`) that the content fits: its verdict, or
