@@ -41,6 +41,8 @@ enum class TFileOutcome {
   NotEncrypted,
   OutputExists,      // an output of that name exists and outputs are not to be replaced:
                      // nothing opened, nothing logged
+  AlreadyRestored,   // the existing output already holds the decrypted content: nothing written,
+                     // the encrypted file kept
 };
 
 // Why an encrypted file was refused before or instead of its output taking a name; shown by the
@@ -56,6 +58,7 @@ enum class TRefusal {
   HasHoles,               // the file has holes: this family writes every byte it encrypts
   NoSpace,                // the free space (less a reserve) cannot hold the output
   MismatchKeptExisting,   // the output failed its check, so the existing file stays
+  NoOutputName,           // the name has no extension to drop: the output would be the input
 };
 
 // Where the key came from. Only a pair proves it; any other key deletes an encrypted file only
@@ -68,17 +71,19 @@ struct TFileResult {
   // Deletion was asked for, but the key is not proven and this output was not verified (or a
   // mismatch earlier in the run stopped every deletion): the encrypted file was kept.
   bool kept_for_proof = false;
+  std::string kept_reason;  // kept_for_proof: why, in plain words
+  // OutputNotCreated or Failed without a refusal: what failed, as the step and the system's
+  // reason ("writing the output failed: No space left on device"), for the front ends.
+  std::string failure_reason;
   std::uint64_t bytes = 0;  // bytes decrypted
   // For an output that was completed: what the check of its structure found (restored_check.h):
   // the verdict, the type it was checked as, the key bytes its facts tested, and for a mismatch
   // what contradicts the type.
   TRestoredVerdict verdict = TRestoredVerdict::Unchecked;
   std::string signature;
+  std::string content_type;  // the type the content was checked as, when not the name's
   std::uint8_t key_bytes_tested = 0;
   std::string check_reason;
-  // For a file whose decryption or placing failed on the disk: the step and the system's reason
-  // ("writing the output failed: No space left on device"), for the front ends.
-  std::string failure;
 };
 
 class TDecrypterClass {
@@ -166,6 +171,9 @@ class TDecrypterClass {
   std::optional<TOpenedFile> OpenStep(const platform::Folder& folder, const std::string& name, bool follow_link,
                                       TFileResult& result) const;
   void DecryptSteps(TOpenedFile& file, TFileResult& result);
+  // Whether the existing output already holds what decrypting the file gives, read side by side
+  // and stopped at the first difference; the ends of that content are kept for its check.
+  bool OutputAlreadyHolds(TOpenedFile& file, TEnds& ends) const;
   TRefusal OutputRefusal(TOpenedFile& file) const;
   platform::Expected<bool> PlaceOutput(TOpenedFile& file, platform::ReplacementFile& output, bool durable,
                                        bool replace_existing, TFileResult& result) const;

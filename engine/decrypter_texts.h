@@ -38,6 +38,19 @@ inline constexpr std::string_view kDeletedEncryptedFile = "Deleted encrypted fil
 inline constexpr std::string_view kSuccess = "Status: Successfully processed!";
 inline constexpr std::string_view kFailure = "File could not be processed properly. Skipping ...";
 inline constexpr std::string_view kNotEncrypted = "File looks like it is not encrypted. Skipping ...";
+// Lines a block adds where the lines above do not say what happened (engine/outcome_lines.h).
+inline constexpr std::string_view kCheckFailed = "Status: Check failed!";
+inline constexpr std::string_view kCheckFailedAdvice =
+    "The decrypted file was written but contradicts its type; the encrypted file is kept. Check the key: "
+    "decrypt with the key of another pair of an encrypted file and its original.";
+inline constexpr std::string_view kAlreadyRestored = "Status: Already restored!";
+inline constexpr std::string_view kNotDecryptedPrefix = "Not decrypted: ";
+inline constexpr std::string_view kKeptPrefix = "Encrypted file kept: ";
+inline constexpr std::string_view kKeptUnproven =
+    "the key was not proven by a pair of an encrypted file and its original, and this file's check did not verify it";
+inline constexpr std::string_view kKeptAfterMismatch =
+    "a file before it failed its check with this key, so no more encrypted files are deleted in this run";
+inline constexpr std::string_view kKeptContradicting = "it contradicts the key found from the encrypted files";
 
 inline constexpr std::string_view kLookingForInfection = "Looking for active infection ...";
 inline constexpr std::string_view kInfectionFound = "An active infection was found in directory %s!";

@@ -10,6 +10,7 @@
 #include "engine/decrypter_class.h"
 #include "engine/decrypter_texts.h"
 #include "engine/file_scope.h"
+#include "engine/outcome_lines.h"
 #include "engine/io_buffer.h"
 #include "engine/utils.h"
 #include "platform/file_system.h"
@@ -274,6 +275,7 @@ TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const s
       Log(std::string(texts::kNotEncrypted));
     } else {
       DecryptSteps(*file, result);
+      for (const std::string& line : OutcomeLines(result, OutputNameFor(Filename))) Log(line);
     }
   } catch (...) {
     // The outcome stands as the last step that ran left it.
@@ -307,7 +309,7 @@ platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platfor
   // succeeds after a failed one proves nothing of it.
   if (!output.Flush()) {
     const platform::SystemError error = platform::LastSystemError();
-    result.failure = kFlushFailed + error.Reason();
+    result.failure_reason = kFlushFailed + error.Reason();
     return error;
   }
   if (!file.outputs) return output.Commit(durable, replace_existing);
@@ -337,13 +339,78 @@ bool TDecrypterClass::DeletionAllowed(const TFileResult& result) {
   return false;
 }
 
+// Read side by side in chunks, the existing output against the decrypted input, without moving
+// the input's position; a file of another size, a link or anything but a regular file differs.
+bool TDecrypterClass::OutputAlreadyHolds(TOpenedFile& file, TEnds& ends) const {
+  if (file.folder->KindOf(file.output_name) != platform::EntryKind::File) return false;
+  platform::FileStatus status;
+  auto existing = file.folder->OpenForReading(file.output_name, /*follow_link=*/false, status);
+  if (!existing || status.size != file.status.size || status.identity == file.status.identity) return false;
+  const TIoBuffer decrypted(file.status.size), found(file.status.size);
+  for (std::uint64_t offset = 0; offset < file.status.size;) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(decrypted.Size(), file.status.size - offset));
+    const std::int64_t got = file.input.ReadAt(offset, decrypted.Data(), want);
+    if (got <= 0) return false;
+    const auto count = static_cast<std::size_t>(got);
+    std::size_t have = 0;
+    while (have < count) {
+      const std::int64_t more = existing->ReadAt(offset + have, found.Data() + have, count - have);
+      if (more <= 0) return false;
+      have += static_cast<std::size_t>(more);
+    }
+    DecryptBuffer(decrypted.Data(), count, offset);
+    if (std::memcmp(decrypted.Data(), found.Data(), count) != 0) return false;
+    ends.Keep(decrypted.Data(), count);
+    offset += count;
+  }
+  return true;
+}
+
+namespace {
+
+void TakeCheck(TRestoredCheck check, TFileResult& result) {
+  result.verdict = check.verdict;
+  result.signature = std::move(check.type);
+  result.content_type = std::move(check.content_type);
+  result.key_bytes_tested = check.key_bytes_tested;
+  result.check_reason = std::move(check.reason);
+}
+
+}  // namespace
+
 void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   result.outcome = TFileOutcome::OutputNotCreated;
-  if (file.output_name == file.name) return;
+  if (file.output_name == file.name) {
+    result.refusal = TRefusal::NoOutputName;
+    return;
+  }
+  // A rerun over restored files: an output that already holds what this file decrypts to is
+  // left as it is, whatever its mode, unless that content fails its check.
+  if (TEnds found; OutputAlreadyHolds(file, found)) {
+    TakeCheck(CheckRestored(file.output_name, TRestoredEnds{found.Head(), found.Tail(), file.status.size}), result);
+    if (result.verdict != TRestoredVerdict::Mismatch) {
+      result.outcome = TFileOutcome::AlreadyRestored;
+      return;
+    }
+    // A mismatch all the same: with a key no pair proved it stops the deletions after it in
+    // walk order, as one written now would.
+    TFileScope* const scope = TFileScope::Current();
+    if (scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled() && scope->wait_for_earlier_verdicts) {
+      scope->wait_for_earlier_verdicts();
+    }
+    if (!KeyIsProven()) deletion_stopped_.store(true);
+    result.outcome = TFileOutcome::Decrypted;
+    result.bytes = file.status.size;
+    Log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(file.Filename)));
+    return;
+  }
   result.refusal = OutputRefusal(file);
   if (result.refusal != TRefusal::None) return;
   auto output = disk_->CreateReplacement(*file.folder, file.output_name, &file.status);
-  if (!output) return;
+  if (!output) {
+    result.failure_reason = "its output could not be created (" + output.Error().Reason() + ")";
+    return;
+  }
 
   Log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(file.Filename)));
   result.outcome = TFileOutcome::Failed;
@@ -355,32 +422,33 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   };
   TEnds ends;
   const bool streamed =
-      DecryptStream(file.input, output->Content(), file.status.size, result.bytes, ends, result.failure);
+      DecryptStream(file.input, output->Content(), file.status.size, result.bytes, ends, result.failure_reason);
   file.streamed = result.bytes;
   if (!streamed) return fail(TFileOutcome::Failed);
 
   // Structure its type rules out means a wrong key, or a file this family did not encrypt (or
   // encrypted twice): the output is still written where nothing else stands, but the encrypted
   // file is the only way back.
-  TRestoredCheck check = CheckRestored(file.output_name, TRestoredEnds{ends.Head(), ends.Tail(), result.bytes});
-  result.verdict = check.verdict;
-  result.signature = std::move(check.type);
-  result.key_bytes_tested = check.key_bytes_tested;
-  result.check_reason = std::move(check.reason);
-  const bool mismatch = check.verdict == TRestoredVerdict::Mismatch;
+  TakeCheck(CheckRestored(file.output_name, TRestoredEnds{ends.Head(), ends.Tail(), result.bytes}), result);
+  const bool mismatch = result.verdict == TRestoredVerdict::Mismatch;
   // With a key no pair proved, a mismatch stops the deletions of the files after it in walk
   // order: in a pool, a file whose decision that can change (a verified one) or that stops the
   // ones after it (a mismatch) waits for the verdicts of the files before it. Any other verdict
   // keeps its file whatever came before and stops nothing, so it waits for none.
   TFileScope* const scope = TFileScope::Current();
   const bool in_walk_order = scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled();
-  const bool waits = check.verdict == TRestoredVerdict::Verified || mismatch;
+  const bool waits = result.verdict == TRestoredVerdict::Verified || mismatch;
   if (in_walk_order && waits && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
   const bool delete_input = DeletionAllowed(result) && !keep_encrypted_.contains(file.Filename);
   if (in_walk_order && scope->verdict_reached) scope->verdict_reached();
   const bool asked_to_delete = !availableSettings[0]->IsEnabled() && !mismatch;
   result.kept_for_proof = asked_to_delete && !delete_input;
+  if (result.kept_for_proof) {
+    result.kept_reason = keep_encrypted_.contains(file.Filename) ? texts::kKeptContradicting
+                         : result.verdict == TRestoredVerdict::Verified ? texts::kKeptAfterMismatch
+                                                                        : texts::kKeptUnproven;
+  }
   // The output must be on stable storage before the only other copy of the data goes.
   const auto placed = PlaceOutput(file, *output, /*durable=*/delete_input,
                                   /*replace_existing=*/replace_outputs_ && !mismatch, result);
@@ -393,9 +461,9 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
       return fail(mismatch && replace_outputs_ ? TFileOutcome::Failed : TFileOutcome::OutputExists);
     }
     result.kept_for_proof = false;
-    if (result.failure.empty()) {
+    if (result.failure_reason.empty()) {
       // Placed but its folder not flushed: the whole output stands, the encrypted file is kept.
-      result.failure = (output->Placed() ? kFolderFlushFailed : kNamingFailed) + placed.Error().Reason();
+      result.failure_reason = (output->Placed() ? kFolderFlushFailed : kNamingFailed) + placed.Error().Reason();
     }
     return fail(TFileOutcome::Failed);
   }
@@ -407,5 +475,4 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
     result.outcome = TFileOutcome::DecryptedAndDeleted;
     Log(std::string(texts::kDeletedEncryptedFile) + PrintableName(file.Filename));
   }
-  Log(std::string(texts::kSuccess));
 }

@@ -108,6 +108,7 @@ std::vector<TEntry> MakeTable() {
                 {"MP3 (frame)", {{0, H("FF")}, {1, H("E0"), 0xE0}}}}});
   t.push_back({"WAV", {"wav"}, true,
                {Riff("WAV", "WAVE", {}),
+                {"WAV (RIFX)", {{0, "RIFX"}, {8, "WAVE"}}},
                 {"WAV (RF64)", {{0, "RF64"}, {4, H("FF FF FF FF")}, {8, "WAVE"}}},
                 {"WAV (BW64)", {{0, "BW64"}, {4, H("FF FF FF FF")}, {8, "WAVE"}}}}});
   // AVI: the header list comes first. An OpenDML file over 1 GiB has further RIFF chunks, so
@@ -148,7 +149,8 @@ std::vector<TEntry> MakeTable() {
   t.push_back({"EPUB", {"epub"}, true, {MimetypeFirst("EPUB", "application/epub+zip")}});
   t.push_back({"Compound file", {"doc", "xls", "ppt", "msg", "msi", "dot", "xlt", "pot"}, true,
                CompoundFile("Compound file v3", "Compound file v4")});
-  t.push_back({"RTF", {"rtf"}, true, {{"RTF", {{0, "{\\rtf1"}}}}});
+  // The version number after "{\\rtf" is left out by some writers ("{\\rtf\\ansi"); readers accept it.
+  t.push_back({"RTF", {"rtf"}, true, {{"RTF", {{0, "{\\rtf"}}}}});
   // SQLite: header string; write/read versions 1 or 2; payload fractions 64, 32, 32; schema
   // format and text encoding below 256; bytes 72 to 91 reserved, zero.
   t.push_back({"SQLite", {"sqlite", "sqlite3", "db3"}, true,
@@ -158,7 +160,8 @@ std::vector<TEntry> MakeTable() {
   t.push_back({"7z", {"7z"}, true, {{"7z", {{0, H("37 7A BC AF 27 1C 00")}}}}});
   t.push_back({"RAR", {"rar"}, true,
                {{"RAR 4", {{0, H("52 61 72 21 1A 07 00")}}}, {"RAR 5", {{0, H("52 61 72 21 1A 07 01 00")}}}}});
-  // gzip (RFC 1952): deflate is the only method; reserved flag bits zero.
+  // gzip (RFC 1952): deflate is the only method; reserved flag bits zero. (A bare zlib stream
+  // named .gz is told by the check of its content, restored_check.h.)
   t.push_back({"gzip", {"gz", "tgz"}, true, {{"gzip", {{0, H("1F 8B 08")}, Soft(3, H("00"), 0xE0)}}}});
   // PST: the magic, client magic "SM", a version below 256, both platform bytes 1.
   t.push_back({"PST", {"pst"}, true, {{"PST", {{0, "!BDN"}, {8, "SM"}, Soft(11, Zeros(1)), Soft(14, H("01 01"))}}}});

@@ -1,5 +1,7 @@
 #include "engine/key_derivation.h"
 
+#include <utility>
+
 #include "engine/decrypter_class.h"
 #include "engine/file_head.h"
 #include "engine/file_signatures.h"
@@ -21,8 +23,13 @@ bool ReadSample(platform::File& file, std::array<std::uint8_t, kKeySampleLength>
 
 }  // namespace
 
-std::optional<TDecryptionKey> DeriveKeyFromPair(const std::string& first, const std::string& second) {
-  if (!platform::FileExists(first) || !platform::FileExists(second)) return std::nullopt;
+TPairKey DerivePairKey(const std::string& first, const std::string& second) {
+  const auto failed = [](std::string why) { return TPairKey{std::nullopt, std::move(why)}; };
+  for (const std::string* path : {&first, &second}) {
+    if (path->empty()) return failed("a file of the pair is not named");
+    if (platform::DirectoryExists(*path)) return failed(PrintableName(*path) + " is a folder, not a file");
+    if (!platform::FileExists(*path)) return failed(PrintableName(*path) + ": no such file");
+  }
 
   const std::string* encrypted = nullptr;
   const std::string* counterpart = nullptr;
@@ -34,31 +41,45 @@ std::optional<TDecryptionKey> DeriveKeyFromPair(const std::string& first, const 
     encrypted = &second;
     counterpart = &first;
   }
-  if (encrypted == nullptr) return std::nullopt;
+  if (encrypted == nullptr) return failed("neither file of the pair ends in .zonk, so neither is an encrypted file");
 
   platform::FileStatus e_status;
   platform::FileStatus c_status;
   auto e_file = platform::OpenExclusiveForReading(*encrypted, &e_status);
-  if (!e_file) return std::nullopt;
+  if (!e_file) return failed("cannot open " + PrintableName(*encrypted) + " (" + platform::LastSystemError().Reason() + ")");
   auto c_file = platform::OpenExclusiveForReading(*counterpart, &c_status);
-  if (!c_file) return std::nullopt;
   // Where the exclusive open cannot see our own first open (no lease support), the identity
   // still tells that the pair is one file.
-  if (e_status.identity == c_status.identity) return std::nullopt;
-  if (e_status.size < kKeySampleLength || c_status.size < kKeySampleLength) return std::nullopt;
+  if (!c_file || e_status.identity == c_status.identity) {
+    if (platform::IdentityOf(*counterpart) == e_status.identity) return failed("both names are the same file");
+    return failed("cannot open " + PrintableName(*counterpart) + " (" + platform::LastSystemError().Reason() + ")");
+  }
+  for (const auto& [path, status] : {std::pair{encrypted, &e_status}, std::pair{counterpart, &c_status}}) {
+    if (status->size < kKeySampleLength) {
+      return failed(PrintableName(*path) + " is shorter than 640 bytes (" + std::to_string(status->size) + " bytes)");
+    }
+  }
 
   std::array<std::uint8_t, kKeySampleLength> e{};
   std::array<std::uint8_t, kKeySampleLength> c{};
-  if (!ReadSample(*e_file, e) || !ReadSample(*c_file, c)) return std::nullopt;
+  if (!ReadSample(*e_file, e)) return failed("cannot read the first 640 bytes of " + PrintableName(*encrypted));
+  if (!ReadSample(*c_file, c)) return failed("cannot read the first 640 bytes of " + PrintableName(*counterpart));
 
   std::array<std::uint8_t, kKeySampleLength> k{};
   for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(e[i] ^ c[i]);
   for (std::size_t i = 0; i < k.size(); ++i) {
-    if (k[i] != k[i % 8]) return std::nullopt;
+    if (k[i] != k[i % 8]) {
+      return failed("the first 640 bytes of the two files do not give a key that repeats every 8 bytes (first "
+                    "break at byte " + std::to_string(i) + "): they are not an encrypted file and its original");
+    }
   }
   TDecryptionKey key{};
   for (std::size_t i = 0; i < key.size(); ++i) key[i] = k[i];
-  return key;
+  return {key, {}};
+}
+
+std::optional<TDecryptionKey> DeriveKeyFromPair(const std::string& first, const std::string& second) {
+  return DerivePairKey(first, second).key;
 }
 
 std::optional<TDecryptionKey> DeriveKeyFromEncryptedFile(const std::string& encrypted) {

@@ -16,6 +16,13 @@ using TDecryptionKey = std::array<std::uint8_t, 8>;
 
 inline constexpr std::size_t kKeySampleLength = 640;
 
+// The key of a pair, or why there is none, in plain words naming the file it concerns ("a.zonk
+// is shorter than 640 bytes (12 bytes)").
+struct TPairKey {
+  std::optional<TDecryptionKey> key;
+  std::string failure;  // no key: why
+};
+TPairKey DerivePairKey(const std::string& first, const std::string& second);
 std::optional<TDecryptionKey> DeriveKeyFromPair(const std::string& first, const std::string& second);
 // The key when `encrypted` bears the family's extension and its own head and end test every key
 // byte by themselves (KeyFromSingleFile in key_search.h); opened exclusively, as the pair is.

@@ -1,6 +1,7 @@
 #include "engine/restored_check.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/file_names.h"
 #include "engine/formats/format_check.h"
@@ -83,6 +84,74 @@ TFormatResult RunFamily(TFamily family, std::string_view type, const TKept& kept
 
 namespace {
 
+// The types a content is recognised as when its name's type fails, each with the bytes every file
+// of it begins with (at `offset`): only then is its full check run, and it counts only when it
+// fits with at least kFactsToRecognise facts. Types that any top-level atom can begin
+// (QuickTime) or one byte (MP3 frames) are left out: chance alone would begin them too often.
+struct TContentType {
+  std::string_view type;
+  TFamily family;
+  std::uint64_t offset;
+  std::string_view lead;
+};
+
+using namespace std::string_view_literals;
+
+constexpr TContentType kContentTypes[] = {
+    {"PNG", TFamily::Png, 0, "\x89PNG"sv},
+    {"JPEG", TFamily::Jpeg, 0, "\xFF\xD8\xFF"sv},
+    {"GIF", TFamily::Gif, 0, "GIF8"sv},
+    {"BMP", TFamily::Bmp, 0, "BM"sv},
+    {"TIFF", TFamily::Signature, 0, "II*\0"sv}, {"TIFF", TFamily::Signature, 0, "MM\0*"sv},
+    {"TIFF", TFamily::Signature, 0, "II+\0"sv}, {"TIFF", TFamily::Signature, 0, "MM\0+"sv},
+    {"WebP", TFamily::Signature, 0, "RIFF"sv},
+    {"WAV", TFamily::Signature, 0, "RIFF"sv}, {"WAV", TFamily::Signature, 0, "RIFX"sv},
+    {"WAV", TFamily::Signature, 0, "RF64"sv}, {"WAV", TFamily::Signature, 0, "BW64"sv},
+    {"AVI", TFamily::Signature, 0, "RIFF"sv},
+    {"ISO media", TFamily::Signature, 4, "ftyp"sv},
+    {"FLAC", TFamily::Signature, 0, "fLaC"sv},
+    {"Ogg", TFamily::Ogg, 0, "OggS"sv},
+    {"PDF", TFamily::Pdf, 0, "%PDF-"sv},
+    {"ZIP", TFamily::Zip, 0, "PK\x03\x04"sv}, {"ZIP", TFamily::Zip, 0, "PK\x05\x06"sv},
+    {"Compound file", TFamily::CompoundFile, 0, "\xD0\xCF\x11\xE0"sv},
+    {"RTF", TFamily::Signature, 0, "{\\rtf"sv},
+    {"SQLite", TFamily::Sqlite, 0, "SQLite format 3"sv},
+    {"7z", TFamily::SevenZip, 0, "7z\xBC\xAF"sv},
+    {"RAR", TFamily::Signature, 0, "Rar!"sv},
+    {"gzip", TFamily::Gzip, 0, "\x1F\x8B\x08"sv},
+    {"PST", TFamily::Signature, 0, "!BDN"sv},
+    {"PSD", TFamily::Signature, 0, "8BPS"sv}, {"PSB", TFamily::Signature, 0, "8BPS"sv},
+};
+
+bool LeadHolds(const TContentType& content, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < content.offset + content.lead.size()) return false;
+  return std::equal(content.lead.begin(), content.lead.end(), bytes.begin() + static_cast<std::ptrdiff_t>(content.offset),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+// Four hard bytes hold by chance once in 2^32: enough to say what a file is even when its facts
+// test no key byte twice (a TIFF, an RTF).
+constexpr unsigned kFactsToRecognise = 4;
+
+// A known type other than the name's (`family`, `type`) that the content fits: its verdict, or
+// std::nullopt when none fits.
+std::optional<TRestoredCheck> CheckAsContent(const TKept& kept, TFamily family, std::string_view type) {
+  for (const TContentType& content : kContentTypes) {
+    if (content.family == family && content.type == type) continue;
+    if (!LeadHolds(content, kept.Head())) continue;
+    const TFormatResult result = RunFamily(content.family, content.type, kept);
+    if (result.fit != TFit::Fits || result.facts.Count() < kFactsToRecognise) continue;
+    TRestoredCheck check;
+    check.content_type = std::string(content.type);
+    check.key_bytes_tested = result.facts.Tested();
+    check.verdict = check.key_bytes_tested == 0xFF ? TRestoredVerdict::Verified
+                    : check.key_bytes_tested != 0  ? TRestoredVerdict::PartlyChecked
+                                                   : TRestoredVerdict::Unchecked;
+    return check;
+  }
+  return std::nullopt;
+}
+
 TRestoredCheck Check(std::string_view output_name, const TRestoredEnds& ends, std::uint64_t head_needed,
                      std::uint64_t tail_needed) {
   TRestoredCheck check;
@@ -98,11 +167,16 @@ TRestoredCheck Check(std::string_view output_name, const TRestoredEnds& ends, st
     return check;
   const TKept kept(ends);
   const TFormatResult result = RunFamily(entry->family, entry->type, kept);
+  check.content_type = result.variant;
   switch (result.fit) {
     case TFit::TooShort:
       check.verdict = TRestoredVerdict::TooShort;
       return check;
     case TFit::Contradicts:
+      if (auto content = CheckAsContent(kept, entry->family, entry->type)) {
+        content->type = check.type;
+        return *content;
+      }
       check.verdict = TRestoredVerdict::Mismatch;
       check.reason = result.reason;
       return check;
@@ -119,6 +193,13 @@ TRestoredCheck Check(std::string_view output_name, const TRestoredEnds& ends, st
 }
 
 }  // namespace
+
+bool MayBeAnotherType(std::string_view output_name, std::span<const std::uint8_t> first_bytes) {
+  const std::string extension = LastExtension(output_name);
+  if ((extension == "gz" || extension == "tgz") && restored_check::IsZlibHeader(first_bytes)) return true;
+  return std::any_of(std::begin(kContentTypes), std::end(kContentTypes),
+                     [&](const TContentType& content) { return LeadHolds(content, first_bytes); });
+}
 
 TRestoredCheck CheckRestored(std::string_view output_name, const TRestoredEnds& ends) {
   return Check(output_name, ends, kCheckHeadLength, kCheckTailLength);

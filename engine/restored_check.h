@@ -9,6 +9,11 @@
 // what a key search may have read the key from, so it proves nothing about that key. Size fields,
 // versions and reserved bits are never facts: writers get them wrong.
 //
+// The content decides, not the name alone: a file whose bytes contradict its name's type but hold
+// another known type (a PNG named .jpg) is judged as that type, so the right key never makes a
+// mismatch of a mislabelled file. A mismatch means that no known type fits and hard facts of the
+// name's type fail.
+//
 // Pure: bytes in, verdict out; no file access. Every offset and length read from the data is
 // bounded by the bytes that are kept.
 #pragma once
@@ -42,6 +47,9 @@ enum class TRestoredVerdict {
 struct TRestoredCheck {
   TRestoredVerdict verdict = TRestoredVerdict::Unchecked;
   std::string type;                     // "PNG", "ZIP", ...; empty for an extension without check
+  // The type the content was judged as when it is not the name's (a PNG named .jpg: "PNG"; a
+  // raw zlib stream named .gz: "zlib"); empty when the content is of the name's type.
+  std::string content_type;
   std::uint8_t key_bytes_tested = 0;    // bit p: key byte p (offset mod 8) tested by hard facts
   std::string reason;                   // Mismatch: what contradicts the type, in plain words
 };
@@ -56,6 +64,16 @@ TRestoredCheck CheckRestoredEnds(std::string_view output_name, const TRestoredEn
 
 // "verified", "partly checked", "mismatch", "unchecked", "unchecked (too short)".
 std::string_view RestoredVerdictText(TRestoredVerdict verdict);
+// Every verdict, in the order above.
+inline constexpr TRestoredVerdict kAllVerdicts[] = {TRestoredVerdict::Verified, TRestoredVerdict::PartlyChecked,
+                                                    TRestoredVerdict::Mismatch, TRestoredVerdict::Unchecked,
+                                                    TRestoredVerdict::TooShort};
+
+// Whether the first bytes of a restored file (16 are enough) begin as a known type other than
+// its name's may, or as a variant of its name's type that the type's signature does not cover
+// (a bare zlib stream named .gz): a quick test that tells when a file whose name's signature
+// failed needs the full check of its content at all.
+bool MayBeAnotherType(std::string_view output_name, std::span<const std::uint8_t> first_bytes);
 
 // The key bytes of a mask in words: "key bytes 0-3, 6", "key byte 5", "no key byte".
 std::string KeyBytesText(std::uint8_t key_bytes);

@@ -68,10 +68,14 @@ TEST_F(Cli, ControlCharactersOfNamesAreShownAsQuestionMarks) {
   const Outcome run = RunCli({"--key", key, "--log", dir / "log.txt", dir / "names"});
   const std::string shown_forged =
       dir / "names/r.pdf?Decrypted file: r.pdf?Status: Successfully processed!??Encrypted file: x.zonk";
-  EXPECT_NE(run.out.find("Encrypted file: " + shown_forged + "\n\n"), std::string::npos) << run.out;
+  // The refusal's reason names the output as safely as the first line names the file.
+  EXPECT_NE(run.out.find("Encrypted file: " + shown_forged + "\nNot decrypted: its output " +
+                         shown_forged.substr(0, shown_forged.size() - 5) + " exists and cannot be replaced"),
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("Encrypted file: " + dir / "names/?[31mred.zonk\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2 + 4 + 1);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3 + 4 + 1);
   EXPECT_EQ(ReadFile(dir / "names/\x1b[31mred"), "red");
   EXPECT_EQ(ReadFile(dir / "log.txt").find("\nStatus: Successfully processed!\r\n\r\nEncrypted file: x"),
             std::string::npos);

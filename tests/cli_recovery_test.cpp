@@ -84,8 +84,13 @@ TEST_F(Recovery, TheSummaryCountsVerdictsAndAMismatchKeepsItsFileNamesItAndEndsW
   // The mismatched file: decrypted, but its only way back stays, and its block has no deletion line.
   EXPECT_EQ(ReadFile(bad), Xor(PngLike(300, 3), kOtherKey));
   const std::string shown = dir / "tree/d.png";
+  // Its block says the check failed and what to do, never that it succeeded.
   EXPECT_TRUE(Contains(run.out, "Encrypted file: " + shown + ".zonk\nDecrypted file: " + shown +
-                                    "\nStatus: Successfully processed!\n\n"))
+                                    "\nStatus: Check failed! The decrypted file does not hold what a PNG file holds ("))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out, "the encrypted file is kept. Check the key")) << run.out;
+  const std::size_t block = run.out.find("Encrypted file: " + shown + ".zonk\n");
+  EXPECT_EQ(run.out.substr(block, run.out.find("\n\n", block) - block).find("Successfully processed!"), std::string::npos)
       << run.out;
 
   std::filesystem::remove(bad);

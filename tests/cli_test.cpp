@@ -97,7 +97,10 @@ TEST_F(Cli, OtherFilesGivenDirectlyAreReportedAndSkippedAndAPathNamingNothingEnd
   EXPECT_EQ(run.exit_code, 3) << run.err;
   EXPECT_NE(run.err.find("not a .zonk file: " + dir / "tree/notes.txt"), std::string::npos);
   EXPECT_NE(run.err.find("no such file or folder: " + dir / "nothing-here"), std::string::npos);
-  EXPECT_NE(run.err.find("Summary: 1 decrypted (0 verified, 1 unchecked), 0 mismatched, 0 failed, 2 skipped"), std::string::npos);
+  // The first run restored tree/sub: the second finds its output already in place.
+  EXPECT_NE(run.err.find("Summary: 0 decrypted (0 verified, 0 unchecked), 0 mismatched, 0 failed, 2 skipped, 1 already restored"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(Cli, AFileThatIsNotDecryptedGivesExitCodeThree) {
@@ -197,6 +200,122 @@ TEST_F(Cli, AnOutputNeverTakesThePlaceOfAnEncryptedFile) {
   EXPECT_TRUE(Exists(dir / "tree/a.txt.zonk.zonk"));
   EXPECT_NE(run.err.find("is itself an encrypted file"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("0 mismatched, 1 failed"), std::string::npos) << run.err;
+}
+
+namespace {
+
+// The block of lines the results log holds for one encrypted file, its empty line excluded.
+std::string BlockOf(const std::string& log, const std::string& encrypted) {
+  const std::size_t start = log.find("Encrypted file: " + encrypted + "\n");
+  if (start == std::string::npos) return {};
+  return log.substr(start, log.find("\n\n", start) - start);
+}
+
+}  // namespace
+
+// A pair that gives no key says why, after the program's name and before the no-key text; the
+// exit codes stay those of a pair without key.
+TEST_F(Cli, APairThatGivesNoKeyNamesItsCause) {
+  WriteFile(dir / "pair/other.doc", Bytes(4096, 77));
+  WriteFile(dir / "pair/short.doc.zonk", std::string(120, 'x'));
+  WriteFile(dir / "pair/short.doc", std::string(120, 'y'));
+  struct Case {
+    const char* what;
+    std::string first, second, cause;
+  };
+  const std::string original = dir / "pair/original.doc", encrypted = dir / "pair/original.doc.zonk";
+  const Case cases[] = {
+      {"a missing file", dir / "pair/gone.doc.zonk", original, dir / "pair/gone.doc.zonk" + ": no such file"},
+      {"a folder", encrypted, dir / "tree", dir / "tree" + " is a folder, not a file"},
+      {"neither named .zonk", original, dir / "pair/other.doc", "neither file of the pair ends in .zonk"},
+      {"two 120-byte files", dir / "pair/short.doc.zonk", dir / "pair/short.doc",
+       dir / "pair/short.doc.zonk" + " is shorter than 640 bytes (120 bytes)"},
+      {"a pair that does not match", encrypted, dir / "pair/other.doc", "do not give a key that repeats every 8 bytes"},
+      {"one file twice", encrypted, encrypted, "both names are the same file"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = RunCli({"--pair", c.first, c.second, dir / "tree"});
+    EXPECT_EQ(run.exit_code, 1) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("quorvale-decrypt: ", 0), 0u) << c.what << ": " << run.err;
+    const std::size_t cause = run.err.find(c.cause);
+    EXPECT_LT(cause, run.err.find('\n')) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find("could not determine a valid key"), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_LT(cause, run.err.find("could not determine a valid key")) << c.what;
+  }
+  EXPECT_FALSE(Exists(dir / "tree/a.txt"));
+}
+
+// Every outcome's block on standard output says what happened: a failed check never reads as a
+// success, a refused or kept file says why.
+TEST_F(Cli, EveryOutcomeSaysWhatHappenedInItsBlock) {
+  ClearFolder(dir / "tree");
+  WriteFile(dir / "tree/fine.png.zonk", Xor(PngLike()));
+  WriteFile(dir / "tree/notes.png.zonk", Xor(std::string(2000, 'n')));  // text under a picture's name
+  WriteFile(dir / "tree/letter.txt.zonk", Xor("dear all"));
+  WriteFile(dir / "tree/twice.zonk.zonk", Xor("once more"));
+  WriteFile(dir / "tree/twice.zonk", Xor("once"));
+  MakeDirs(dir / "tree/blocked.txt");
+  WriteFile(dir / "tree/blocked.txt.zonk", Xor("in the way"));
+  // A typed key is not proven, so asked deletions wait for a verified output.
+  const Outcome run = RunCli({"--key", key, "--delete-encrypted", "--jobs", "1", dir / "tree/fine.png.zonk",
+                              dir / "tree/letter.txt.zonk", dir / "tree/twice.zonk.zonk", dir / "tree/blocked.txt.zonk",
+                              dir / "tree/notes.png.zonk"});
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  struct Case {
+    const char* file;
+    std::vector<std::string> lines;  // lines the block holds
+    bool success;                    // whether it reads "Status: Successfully processed!"
+  };
+  const Case cases[] = {
+      {"fine.png.zonk", {"Deleted encrypted file: "}, true},
+      {"letter.txt.zonk",
+       {"Encrypted file kept: the key was not proven by a pair of an encrypted file and its original, and this file's "
+        "check did not verify it."},
+       true},
+      {"twice.zonk.zonk",
+       {"Not decrypted: its output " + dir / "tree/twice.zonk" +
+        " exists and is itself an encrypted file; the encrypted file is kept."},
+       false},
+      {"blocked.txt.zonk", {"Not decrypted: its output " + dir / "tree/blocked.txt" + " exists and cannot be replaced"},
+       false},
+      {"notes.png.zonk",
+       {"Status: Check failed! The decrypted file does not hold what a PNG file holds",
+        "The decrypted file was written but contradicts its type; the encrypted file is kept. Check the key"},
+       false},
+  };
+  for (const Case& c : cases) {
+    const std::string block = BlockOf(run.out, dir / (std::string("tree/") + c.file));
+    ASSERT_FALSE(block.empty()) << c.file << " has no block in:\n" << run.out;
+    for (const std::string& line : c.lines) EXPECT_NE(block.find(line), std::string::npos) << c.file << ":\n" << block;
+    EXPECT_EQ(block.find("Status: Successfully processed!") != std::string::npos, c.success) << c.file << ":\n" << block;
+  }
+  EXPECT_TRUE(Exists(dir / "tree/notes.png.zonk"));
+  EXPECT_TRUE(Exists(dir / "tree/letter.txt.zonk"));
+}
+
+// A second run over restored files changes nothing and fails nothing, whatever the outputs'
+// modes; an output that differs is still replaced, and --no-overwrite still leaves every output.
+TEST_F(Cli, ASecondRunOverRestoredFilesIsCalm) {
+  const Outcome first = RunCli({"--key", key, dir / "tree"});
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  MakeReadOnly(dir / "tree/a.txt");
+  const Outcome second = RunCli({"--key", key, dir / "tree"});
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_NE(second.err.find("0 failed, 0 skipped, 2 already restored"), std::string::npos) << second.err;
+  EXPECT_NE(BlockOf(second.out, dir / "tree/a.txt.zonk").find("Status: Already restored! " + dir / "tree/a.txt"),
+            std::string::npos)
+      << second.out;
+  EXPECT_EQ(second.out.find("Successfully processed!"), std::string::npos) << second.out;
+  EXPECT_EQ(ReadFile(dir / "tree/a.txt"), "alpha");
+
+  WriteFile(dir / "tree/sub/b.txt", "betA");  // same length, one byte off: not the decrypted content
+  const Outcome third = RunCli({"--key", key, dir / "tree/sub"});
+  EXPECT_EQ(third.exit_code, 0) << third.err;
+  EXPECT_EQ(ReadFile(dir / "tree/sub/b.txt"), "beta");
+
+  const Outcome careful = RunCli({"--key", key, "--no-overwrite", dir / "tree"});
+  EXPECT_EQ(careful.exit_code, 0) << careful.err;
+  EXPECT_NE(careful.err.find("0 failed, 2 skipped"), std::string::npos) << careful.err;
 }
 
 }  // namespace testing_support

@@ -100,26 +100,32 @@ TEST_F(Walk, AnOutputMadeInARunIsNeverReplacedLaterInThatRun) {
     });
     EXPECT_EQ(decrypted, c.second_decrypted ? 2 : 1);
     if (!c.second_decrypted) {
-      // The later file's block is the one of an output that cannot be created.
+      // The later file's block is the one of an output that cannot be created, with its reason.
       const auto refused = std::adjacent_find(events.begin(), events.end(), [](const std::string& line,
                                                                                const std::string& next) {
-        return line.rfind("Encrypted file: ", 0) == 0 && next.empty();
+        return line.rfind("Encrypted file: ", 0) == 0 && next.rfind("Not decrypted: its output ", 0) == 0;
       });
-      EXPECT_NE(refused, events.end());
+      ASSERT_NE(refused, events.end());
+      EXPECT_NE(refused[1].find("cannot be replaced"), std::string::npos) << refused[1];
+      EXPECT_TRUE(refused[2].empty()) << refused[2];
     }
   }
 }
 
 // A file met twice (given itself, and inside a folder given too) is the same encrypted file: its
-// second meeting may replace its own output, as it could before the run kept a record.
-TEST_F(Walk, AFileMetTwiceInARunIsDecryptedBothTimes) {
+// second meeting may replace its own output, as it could before the run kept a record, and
+// finds it already holding the decrypted content.
+TEST_F(Walk, AFileMetTwiceInARunIsDecryptedOnceAndThenFoundRestored) {
   TempDir tree;
   decrypter.GetPossibleOptions()[0]->SetEnabledStatus(true);
   const std::string encrypted = tree / "a.zonk";
   WriteFile(encrypted, Xor("the file's data"));
   events.clear();
   Run({encrypted, tree.path()});
-  EXPECT_EQ(std::count(events.begin(), events.end(), "Status: Successfully processed!"), 2);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "Status: Successfully processed!"), 1);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const std::string& line) { return line.rfind("Status: Already restored! ", 0) == 0; }),
+            1);
   EXPECT_EQ(ReadFile(tree / "a"), "the file's data");
 }
 

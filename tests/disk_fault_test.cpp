@@ -178,11 +178,19 @@ TEST_F(DiskFault, EveryFailedStepKeepsTheEncryptedFileAndLeavesNothingPartial) {
         expected.push_back("File could not be processed properly. Skipping ...");
       }
       if (c.ends == Ends::DecryptedKept) expected.push_back("Status: Successfully processed!");
+      // A file not restored says why (the system's reason, which differs between systems).
+      Lines logged = log.lines;
+      if (c.ends != Ends::DecryptedKept && logged.size() >= 2) {
+        const std::string reason = logged[logged.size() - 2];
+        EXPECT_EQ(reason.rfind("Not decrypted: ", 0), 0u) << reason;
+        EXPECT_TRUE(reason.ends_with("; the encrypted file is kept.")) << reason;
+        logged.erase(logged.end() - 2);
+      }
       expected.emplace_back();
-      EXPECT_EQ(log.lines, expected);
+      EXPECT_EQ(logged, expected);
       EXPECT_EQ(ReadFile(input), encrypted);
-      EXPECT_EQ(result.failure.substr(0, std::string(c.failure).size()), c.failure);
-      EXPECT_EQ(result.failure.empty(), *c.failure == '\0');
+      EXPECT_EQ(result.failure_reason.substr(0, std::string(c.failure).size()), c.failure);
+      EXPECT_EQ(result.failure_reason.empty(), *c.failure == '\0');
       if (c.ends == Ends::DecryptedKept || c.ends == Ends::FailedPlaced) {
         EXPECT_EQ(ReadFile(output), plain);
         // A failed file counts no bytes, even where its whole output stands.

@@ -62,6 +62,13 @@ std::vector<TFile> Random(const std::string& extension, std::size_t count, unsig
   return files;
 }
 
+// The same files under names of another type (a PNG named .jpg): "NAME.EXT.zonk" becomes
+// "NAME.EXT.OTHER.zonk", so the type the name says is OTHER's.
+std::vector<TFile> Misnamed(std::vector<TFile> files, const std::string& other) {
+  for (TFile& f : files) f.name.insert(f.name.size() - 5, "." + other);
+  return files;
+}
+
 std::vector<TFile> Sample(const std::string& name, const TDecryptionKey& key = kKey) {
   return {{"/share/" + name + ".zonk", Xor(SignatureSample(name).content, key), "1000", "/share"}};
 }
@@ -92,6 +99,10 @@ TEST(KeySearch, SampleSetsGiveTheKeyOrARefusal) {
       {"one PNG", Pngs(1), kKey},
       {"a share of only DOCX and PDF files", Join({Real("docx", 6), Real("pdf", 6)}), kKey, 0, true},
       {"only PDF files", Real("pdf", 8), kKey, 0, true},
+      // A mislabelled file of a known type speaks for the key its content proves.
+      {"five PNGs and real PNGs named .jpg", Join({Pngs(5), Misnamed(Real("png", 4), "jpg")}), kKey, 0, true},
+      {"PDF files and real Java archives named .pdf", Join({Real("pdf", 4), Misnamed(Real("jar", 4), "pdf")}), kKey, 0,
+       true},
       {"seven PNGs, five DOCX files and a file of noise named .png",
        Join({Pngs(7), Real("docx", 5), Random("png", 1)}), kKey, 1, true},
       {"the same with the format tools' office documents",

@@ -109,7 +109,8 @@ TEST_F(ProcessFile, AnOutputTheUserMayNotWriteIsNotReplaced) {
     RecordingLog lines;
     TDecrypterClass as_user(lines.Function(), kKey);
     const bool refused = as_user.ProcessFile(input).outcome == TFileOutcome::OutputNotCreated &&
-                         lines.lines == Lines{"Encrypted file: " + input, ""};
+                         lines.lines.size() == 3 && lines.lines[0] == "Encrypted file: " + input &&
+                         lines.lines[1].rfind("Not decrypted: its output ", 0) == 0 && lines.lines[2].empty();
     ::_exit(refused ? 0 : 1);
   }
   int status = -1;
@@ -181,7 +182,10 @@ TEST_F(ProcessFileOnFullDisk, AFailedWriteLeavesNoOutputAndKeepsTheEncryptedFile
 
   EXPECT_EQ(decrypter.ProcessFile(input).outcome, TFileOutcome::Failed);
   EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, "Decrypted file: " + dir / "big.bin",
-                              "File could not be processed properly. Skipping ...", ""}));
+                              "File could not be processed properly. Skipping ...",
+                              "Not decrypted: reading it or writing its output failed (No space left on device); the "
+                              "encrypted file is kept.",
+                              ""}));
   EXPECT_EQ(ReadFile(input), encrypted);
   EXPECT_EQ(ReadFile(dir / "big.bin"), "previous output");
   std::filesystem::remove(filler);
@@ -201,7 +205,10 @@ TEST_F(ProcessFileOnFullDisk, AnOutputTheFreeSpaceCannotHoldIsNotStarted) {
   const TFileResult result = decrypter.ProcessFile(input);
   EXPECT_EQ(result.outcome, TFileOutcome::OutputNotCreated);
   EXPECT_EQ(result.refusal, TRefusal::NoSpace);
-  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""}));
+  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input,
+                              "Not decrypted: the free space on its volume, less a reserve, cannot hold its output; the "
+                              "encrypted file is kept.",
+                              ""}));
   EXPECT_EQ(ReadFile(input), encrypted);
   EXPECT_FALSE(Exists(dir / "big.bin"));
 }
@@ -272,7 +279,10 @@ TEST_F(ProcessFile, AFileWithHolesIsRefusedAndKeepsItsHoles) {
   const TFileResult result = decrypter.ProcessFile(input);
   EXPECT_EQ(result.outcome, TFileOutcome::OutputNotCreated);
   EXPECT_EQ(result.refusal, TRefusal::HasHoles);
-  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""}));
+  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input,
+                              "Not decrypted: the file has holes, so this family did not write it (it writes every "
+                              "byte); the encrypted file is kept.",
+                              ""}));
   EXPECT_TRUE(Exists(input));
   EXPECT_FALSE(Exists(dir / "planted.iso"));
 
@@ -328,7 +338,11 @@ TEST_F(ProcessFile, AnExistingOutputIsReplacedOnlyWhenItsOwnerOwnsTheEncryptedFi
     } else {
       EXPECT_EQ(result.outcome, TFileOutcome::OutputNotCreated);
       EXPECT_EQ(result.refusal, TRefusal::OutputOwnedByOther);
-      EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""}));
+      EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input,
+                                  "Not decrypted: its output " + output +
+                                      " exists and belongs to another owner than the encrypted file; the encrypted "
+                                      "file is kept.",
+                                  ""}));
       EXPECT_EQ(st.st_uid, c.output_owner);
       EXPECT_EQ(S_ISLNK(st.st_mode), c.output_is_link);
       EXPECT_TRUE(Exists(input));

@@ -80,7 +80,12 @@ TEST_F(ProcessFile, AnOutputThatCannotBeCreatedLeavesEverythingAsItWas) {
     log.lines.clear();
     const TFileResult result = decrypter.ProcessFile(input);
     EXPECT_EQ(result.outcome, TFileOutcome::OutputNotCreated) << c.name;
-    EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""})) << c.name;
+    EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input,
+                                "Not decrypted: its output " + OutputNameFor(input) +
+                                    " exists and cannot be replaced (a folder, read-only, in use, or made by this run); "
+                                    "the encrypted file is kept.",
+                                ""}))
+        << c.name;
     EXPECT_EQ(ReadFile(input), Xor(Bytes(2048))) << c.name;
   }
   EXPECT_EQ(ReadFile(dir / "readonly"), "old");
@@ -99,7 +104,10 @@ TEST_F(ProcessFile, ANameWithoutExtensionIsNeverOverwritten) {
   const std::string input = dir / "noext";
   WriteFile(input, "secret");
   EXPECT_EQ(decrypter.ProcessFile(input).outcome, TFileOutcome::OutputNotCreated);
-  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, ""}));
+  EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input,
+                              "Not decrypted: its name has no extension to drop, so its output would be the file "
+                              "itself; the encrypted file is kept.",
+                              ""}));
   EXPECT_EQ(ReadFile(input), "secret");
 }
 
@@ -205,7 +213,17 @@ TEST_F(ProcessFile, EachOutputIsCheckedAndAMismatchKeepsTheEncryptedFile) {
     EXPECT_EQ(result.outcome, c.deleted ? TFileOutcome::DecryptedAndDeleted : TFileOutcome::Decrypted);
     Lines expected = {"Encrypted file: " + input, "Decrypted file: " + output};
     if (c.deleted) expected.push_back("Deleted encrypted file: " + input);
-    expected.insert(expected.end(), {"Status: Successfully processed!", ""});
+    // A failed check never reads as a success: it says so, and what to do.
+    if (c.verdict == TRestoredVerdict::Mismatch) {
+      expected.push_back("Status: Check failed! The decrypted file does not hold what a " + c.signature + " file holds (" +
+                         result.check_reason + ").");
+      expected.push_back(
+          "The decrypted file was written but contradicts its type; the encrypted file is kept. Check the key: decrypt "
+          "with the key of another pair of an encrypted file and its original.");
+    } else {
+      expected.push_back("Status: Successfully processed!");
+    }
+    expected.emplace_back();
     EXPECT_EQ(log.lines, expected);
     std::filesystem::remove_all(dir.path());
     std::filesystem::create_directory(dir.path());

@@ -13,8 +13,19 @@ namespace testing_support {
 
 namespace {
 
-// Where the packages put them (icons and sounds, documentation, Java archives, Python packages'
-// templates): folders separated by ':', set by the build; none where the packages are not.
+// The packages whose files the corpus reads: those tools/setup.sh installs for it, and the
+// dependencies they bring that hold the files (Free Pascal's documentation, Tk's images, the
+// libraries of Maven). Only their files are read, whatever else the machine holds, so that
+// another package installed for another reason can never change what the tests see.
+constexpr std::string_view kCorpusPackages[] = {
+    "adwaita-icon-theme", "bzip2-doc", "clamav-testfiles", "cmake-data", "fp-compiler-3.2.2",
+    "junit4-doc", "libguice-java", "libjsr166y-java-doc", "libmaven-resolver-java", "libmaven3-core-java",
+    "libreoffice-style-colibre", "libslf4j-java", "libtasn1-doc", "libtk8.6", "libxerces2-java-doc",
+    "python3-docx", "python3-scipy", "qt6-base-dev", "shared-mime-info", "sound-theme-freedesktop",
+};
+
+// Where the packages put the files read (icons and sounds, documentation, Java archives, Python
+// packages' data): folders separated by ':', set by the build; none where the packages are not.
 std::vector<std::string> Roots() {
   std::vector<std::string> roots;
   std::string_view list = QD_REAL_FILE_ROOTS;
@@ -36,19 +47,41 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Every regular file under the roots (no link followed), by name, sorted; read once.
+// The paths a package installed, as `dpkg -L` lists them: dpkg's own list of the package's files
+// ("NAME.list", or "NAME:ARCH.list" for a package of one architecture).
+std::vector<std::string> PackageFiles(std::string_view package) {
+  std::vector<std::string> paths;
+  const std::filesystem::path info = "/var/lib/dpkg/info";
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(info, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const bool plain = name == std::string(package) + ".list";
+    const bool of_arch = name.rfind(std::string(package) + ":", 0) == 0 && EndsWith(name, ".list");
+    if (!plain && !of_arch) continue;
+    std::ifstream list(it->path());
+    for (std::string line; std::getline(list, line);) paths.push_back(line);
+  }
+  return paths;
+}
+
+// Every regular file of the corpus packages under the roots (no link followed), sorted; read once.
 const std::vector<std::filesystem::path>& AllFiles() {
   static const std::vector<std::filesystem::path> files = [] {
     std::vector<std::filesystem::path> found;
-    for (const std::string& root : Roots()) {
-      std::error_code error;
-      std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied, error);
-      for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        std::error_code type_error;
-        if (it->is_regular_file(type_error) && !it->is_symlink(type_error)) found.push_back(it->path());
+    const std::vector<std::string> roots = Roots();
+    for (const std::string_view package : kCorpusPackages) {
+      for (const std::string& path : PackageFiles(package)) {
+        const bool under_root = std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
+          return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+        });
+        std::error_code error;
+        if (under_root && std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) {
+          found.emplace_back(path);
+        }
       }
     }
     std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
   }();
   return files;
@@ -96,11 +129,12 @@ std::vector<std::uint8_t> ReadRealFile(const std::filesystem::path& path, std::s
 }
 
 std::vector<std::string_view> RealFileExtensions() {
-  // adwaita-icon-theme and libtk8.6 (png, gif), fp-compiler (bmp), qt6-base-dev and others (jpg),
-  // the manuals of /usr/share/doc (pdf, gz), maven and its libraries (jar), Java API manuals,
-  // libreoffice-style-colibre and clamav-testfiles (zip), python3-docx (docx),
-  // sound-theme-freedesktop (oga), Windows icons (ico), and SVG and text files.
-  return {"png", "gif", "bmp", "jpg", "pdf", "gz", "jar", "zip", "docx", "oga", "ico", "svg", "txt"};
+  // adwaita-icon-theme and libtk8.6 (png, gif), fp-compiler (bmp), qt6-base-dev (jpg), the
+  // manuals of /usr/share/doc (pdf, gz), maven and its libraries (jar), Java API manuals,
+  // libreoffice-style-colibre and clamav-testfiles (zip, rtf), python3-docx (docx),
+  // sound-theme-freedesktop (oga), SciPy's test sounds (wav, big-endian RIFX among them), Windows
+  // icons (ico), and SVG and text files.
+  return {"png", "gif", "bmp", "jpg", "pdf", "gz", "jar", "zip", "docx", "oga", "wav", "rtf", "ico", "svg", "txt"};
 }
 
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 // Files that Debian packages installed by tools/setup.sh put on this machine, written by their
 // own upstream authors and tools: PDF manuals, icons, images, office templates, archives,
-// sounds. Read where the packages put them, found by extension.
+// sounds. Only the files of a fixed list of packages are read (dpkg's lists of their files), found
+// by extension, so what else the machine holds changes nothing.
 //
 // Debian keeps documentation compressed ("manual.pdf.gz" in /usr/share/doc): such a file counts
 // as a file of the inner type, and ReadRealFile hands back its inflated content.

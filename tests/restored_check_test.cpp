@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "tests/real_files.h"
 #include "tests/signature_samples.h"
@@ -289,3 +292,94 @@ TEST(RestoredCheckSamples, RightKeyFitsOneBitOffKeyNeverVerifies) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first real file of the extension whose content passes `wanted`, or nothing.
+std::vector<std::uint8_t> RealFileWhere(std::string_view extension,
+                                        const std::function<bool(const std::vector<std::uint8_t>&)>& wanted) {
+  for (const auto& path : RealFiles(extension, 400)) {
+    std::vector<std::uint8_t> bytes = ReadRealFile(path, extension);
+    if (!bytes.empty() && wanted(bytes)) return bytes;
+  }
+  return {};
+}
+
+bool BeginsWith(const std::vector<std::uint8_t>& bytes, std::string_view lead) {
+  return bytes.size() >= lead.size() && std::equal(lead.begin(), lead.end(), bytes.begin(),
+                                                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+std::vector<std::uint8_t> ZlibOf(const std::vector<std::uint8_t>& plain) {
+  uLongf length = compressBound(static_cast<uLong>(plain.size()));
+  std::vector<std::uint8_t> packed(length);
+  if (compress2(packed.data(), &length, plain.data(), static_cast<uLong>(plain.size()), 9) != Z_OK) return {};
+  packed.resize(length);
+  return packed;
+}
+
+}  // namespace
+
+// Real files under names that are not their type's, and real variants of a type: with the right
+// key the content decides (checked as what it is, or at worst unchecked), never a mismatch; with
+// a key one bit off none verifies. A content no known type fits, under a name whose type it
+// contradicts, stays a mismatch.
+TEST(RestoredCheck, TheContentDecidesTheVerdictOfRealAndMislabelledFiles) {
+  const auto any = [](const std::vector<std::uint8_t>&) { return true; };
+  const std::vector<std::uint8_t> png = RealFileWhere("png", [](const auto& b) { return b.size() > 2000; });
+  const std::vector<std::uint8_t> jar = RealFileWhere("jar", any);
+  const std::vector<std::uint8_t> pdf = RealFileWhere("pdf", any);
+  const std::vector<std::uint8_t> oga = RealFileWhere("oga", any);
+  const std::vector<std::uint8_t> rifx = RealFileWhere("wav", [](const auto& b) { return BeginsWith(b, "RIFX"); });
+  const std::vector<std::uint8_t> rtf = RealFileWhere("rtf", any);
+  if (png.empty() || jar.empty() || pdf.empty() || oga.empty() || rifx.empty() || rtf.empty()) {
+    GTEST_SKIP() << "the packages tools/setup.sh installs are not all here";
+  }
+  // An RTF as some writers leave it, without the version number after "{\rtf".
+  const std::vector<std::uint8_t> unversioned = Bytes("{\\rtf\\ansi\\deff0" + std::string(rtf.begin() + 6, rtf.end()));
+  const std::vector<std::uint8_t> zlib = ZlibOf(png);
+  struct TCase {
+    const char* what;
+    const std::vector<std::uint8_t>& content;
+    const char* name;
+    TRestoredVerdict verdict;
+    const char* type;          // the name's type
+    const char* content_type;  // what the content was judged as; "" for the name's type
+  };
+  const std::vector<std::uint8_t> text = Bytes(std::string(3000, 'a') + "\nplain words, no picture\n");
+  const TCase cases[] = {
+      {"a PNG named .jpg", png, "photo.jpg", TRestoredVerdict::Verified, "JPEG", "PNG"},
+      {"a PNG named .gif", png, "anim.gif", TRestoredVerdict::Verified, "GIF", "PNG"},
+      {"a Java archive named .pdf", jar, "manual.pdf", TRestoredVerdict::Verified, "PDF", "ZIP"},
+      {"a PDF named .docx", pdf, "letter.docx", TRestoredVerdict::Verified, "ZIP", "PDF"},
+      {"an Ogg sound named .wav", oga, "bell.wav", TRestoredVerdict::Verified, "WAV", "Ogg"},
+      {"a big-endian RIFX WAV", rifx, "sound.wav", TRestoredVerdict::PartlyChecked, "WAV", ""},
+      {"an RTF", rtf, "letter.rtf", TRestoredVerdict::Unchecked, "RTF", ""},
+      {"an RTF without version number", unversioned, "letter.rtf", TRestoredVerdict::Unchecked, "RTF", ""},
+      {"an RTF named .doc", rtf, "letter.doc", TRestoredVerdict::Unchecked, "Compound file", "RTF"},
+      {"a bare zlib stream named .gz", zlib, "data.gz", TRestoredVerdict::Verified, "gzip", "zlib"},
+      {"text named .png", text, "notes.png", TRestoredVerdict::Mismatch, "PNG", ""},
+      {"text named .jpg", text, "notes.jpg", TRestoredVerdict::Mismatch, "JPEG", ""},
+  };
+  const Key key = SeededKey(11);
+  for (const TCase& c : cases) {
+    const TRestoredCheck check = Check(c.name, c.content, key, key);
+    EXPECT_EQ(RestoredVerdictText(check.verdict), RestoredVerdictText(c.verdict)) << c.what << ": " << check.reason;
+    EXPECT_EQ(check.type, c.type) << c.what;
+    EXPECT_EQ(check.content_type, c.content_type) << c.what;
+    for (const Key& off : OneBitOff(key)) EXPECT_NE(Check(c.name, c.content, key, off).verdict, TRestoredVerdict::Verified) << c.what;
+  }
+}
+
+// Every WAV file of SciPy's test sounds, all kinds written by real libraries, with the right key.
+TEST(RestoredCheckCorpus, NoRealSoundIsAMismatch) {
+  const Key key = SeededKey(12);
+  int seen = 0;
+  for (const auto& path : RealFiles("wav", 400)) {
+    const std::vector<std::uint8_t> bytes = ReadRealFile(path, "wav");
+    ++seen;
+    const TRestoredCheck check = Check("sound.wav", bytes, key, key);
+    EXPECT_NE(check.verdict, TRestoredVerdict::Mismatch) << path << ": " << check.reason;
+  }
+  if (seen == 0) GTEST_SKIP() << "no real WAV file here (python3-scipy)";
+}

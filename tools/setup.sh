@@ -15,7 +15,10 @@ packages+=(zlib1g-dev clang)  # CRC-32 and inflate for the checks; libFuzzer for
 # test archives (zip, with the compression methods zlib cannot inflate).
 packages+=(adwaita-icon-theme maven python3-docx sound-theme-freedesktop fp-compiler tk8.6 bzip2-doc
           libtasn1-doc shared-mime-info
-          junit4-doc libxerces2-java-doc libjsr166y-java-doc libreoffice-style-colibre clamav-testfiles)
+          junit4-doc libxerces2-java-doc libjsr166y-java-doc libreoffice-style-colibre clamav-testfiles
+          python3-scipy)  # SciPy's test sounds: WAV files of every kind, big-endian RIFX among them
+# The corpus reads only these packages' files (the list in tests/real_files.cpp), never the rest of
+# the machine.
 packages+=(fonts-wine)  # a free Tahoma with the metrics the window is laid out in (ui/window_font.h)
 packages+=(python3-fonttools)  # its copy with the line metrics Windows reads (tools/gui/make_window_font.py)
 packages+=(fuse3 libfuse3-dev)  # the file system that loses power and fails on demand (tests/crash_fs)

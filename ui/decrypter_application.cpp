@@ -4,10 +4,13 @@
 #include <exception>
 
 #include "ui/application_title.h"
+#include "ui/dialog_record.h"
 #include "ui/dialogs.h"
 #include "ui/printable_name.h"
 
-TDecrypterApplication::TDecrypterApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TDecrypterApplication::TDecrypterApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  ui::KeepNoDialogRecordFiles();
+}
 
 bool TDecrypterApplication::notify(QObject* receiver, QEvent* event) {
   try {

@@ -26,6 +26,7 @@
 #include "run/abort_request.h"
 #include "run/decryption_run.h"
 #include "run/run_progress.h"
+#include "run/run_counts.h"
 #include "ui/dialogs.h"
 #include "ui/version_string.h"
 
@@ -202,6 +203,9 @@ class TDecrypterForm final : public QWidget {
   std::string statusFolder_;  // the folder the status line names
   std::unique_ptr<TRunProgress> runProgress_;  // during a run
   QTimer* progressRefresh_ = nullptr;
+  // The run's counts, kept by the walking thread and shown by the GUI thread at the run's end,
+  // in the block that logs "Finished!" (the worker waits meanwhile).
+  TRunCounts runCounts_;
   QTimer* memoRefresh_ = nullptr;
   TAnchors* pageAnchors_ = nullptr;
   QMetaObject::Connection focusFollowing_;

@@ -55,8 +55,21 @@ void TDecrypterForm::btnStartClick() {
   };
   // No event pass: the GUI thread runs its own event loop throughout the run, so a handled
   // Abort click is already in effect at the worker's next abort point.
-  hooks.FinishLog = AddLogLine;
   StartProgress(objects, hooks);
+  // The run's counts, as the command line's summary gives them, come before "Finished!" (a run
+  // that met nothing logs "Finished!" alone, as it always has); the progress counts each file too.
+  runCounts_ = TRunCounts{};
+  hooks.FileProcessed = [this, progressed = std::move(hooks.FileProcessed)](const std::string& file,
+                                                                           const TFileResult& result) {
+    runCounts_.Add(result);
+    if (progressed) progressed(file, result);
+  };
+  hooks.FolderNotWalked = [this](const std::string&, const std::string&) { ++runCounts_.not_walked; };
+  hooks.FinishLog = [this](const std::string& line) {
+    if (!runCounts_.Nothing()) AddLogLine(runCounts_.SummaryLine());
+    if (const std::string kept = runCounts_.KeptForProofLine(); !kept.empty()) AddLogLine(kept);
+    AddLogLine(line);
+  };
 
   running_ = true;
   workerFailure_ = nullptr;

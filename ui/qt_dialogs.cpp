@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "ui/dialog_record.h"
 #include "ui/folder_picker.h"
 
 namespace {
@@ -69,10 +70,12 @@ bool TQtDialogs::AskYesNo(QWidget* owner, const QString& caption, const QString&
 }
 
 std::optional<QString> TQtDialogs::PickFolder(QWidget* owner, const QString& title) {
+  const ui::TNoDialogRecord no_record;
   return ui::ShowFolderPicker(owner, title);
 }
 
 std::optional<QString> TQtDialogs::AskSaveFileName(QWidget* owner, const TSaveDialogSettings& settings) {
+  const ui::TNoDialogRecord no_record;  // declared first: it looks at the store once the dialog is gone
   TSaveFileDialog dialog(owner, settings.title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -20,7 +20,7 @@
 #include "app/cli/file_notices.h"
 #include "app/cli/key_step.h"
 #include "app/cli/run_console.h"
-#include "app/cli/run_counts.h"
+#include "run/run_counts.h"
 #include "app/cli/run_records.h"
 #include "app/cli/run_watcher.h"
 #include "engine/decrypter_class.h"
@@ -134,11 +134,7 @@ void PrintSummary(const TRunCounts& counts, const TFileNotices& notices) {
   for (const std::string& line : notices.NotNamedLines()) Report(line);
   // An aborted run's counts are those of the files handled before the stop.
   std::cerr << counts.SummaryLine() << (g_abort.IsSet() ? ", aborted" : "") << '\n';
-  if (counts.kept_for_proof > 0) {
-    std::cerr << counts.kept_for_proof
-              << " encrypted files kept although deletion was asked for: the key was not proven by a pair and"
-                 " their outputs were not verified\n";
-  }
+  if (const std::string kept = counts.KeptForProofLine(); !kept.empty()) std::cerr << kept << '\n';
 }
 
 // The exit code of a run: the results log not written, an abort, and a file or folder not done

@@ -70,14 +70,15 @@ TStep<TChosenKey> FindKey(const std::vector<std::string>& objects, const TAbortR
 TStep<TChosenKey> ChooseKey(const TCliOptions& options, const std::vector<std::string>& objects,
                             const TAbortRequest& abort) {
   if (options.pair) {
-    const auto derived = DeriveKeyFromPair((*options.pair)[0], (*options.pair)[1]);
-    if (!derived) {
+    const TPairKey derived = DerivePairKey((*options.pair)[0], (*options.pair)[1]);
+    if (!derived.key) {
       // Returning (not exiting) lets the records made at the start remove what they created.
+      Report(derived.failure);
       std::cerr << texts::kNoKeyMessage << '\n';
       return TExitCode{kExitNoKey};
     }
-    ShowKey(*derived);
-    return TChosenKey{*derived, TKeyOrigin::Pair, {}};
+    ShowKey(*derived.key);
+    return TChosenKey{*derived.key, TKeyOrigin::Pair, {}};
   }
   if (options.key_text) {
     const TDecryptionKey key = *ParseKeyText(*options.key_text);

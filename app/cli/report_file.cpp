@@ -17,6 +17,7 @@ const char* OutcomeName(TFileOutcome outcome) {
     case TFileOutcome::DecryptedAndDeleted: return "decrypted-and-deleted";
     case TFileOutcome::NotEncrypted: return "not-encrypted";
     case TFileOutcome::OutputExists: return "output-exists";
+    case TFileOutcome::AlreadyRestored: return "already-restored";
   }
   return "unknown";
 }
@@ -36,8 +37,9 @@ const char* VerdictName(TRestoredVerdict verdict) {
 
 // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + std::string.
 std::string ReportLine(const std::string& encrypted_path, const TFileResult& result) {
-  const bool completed =
-      result.outcome == TFileOutcome::Decrypted || result.outcome == TFileOutcome::DecryptedAndDeleted;
+  const bool completed = result.outcome == TFileOutcome::Decrypted ||
+                         result.outcome == TFileOutcome::DecryptedAndDeleted ||
+                         result.outcome == TFileOutcome::AlreadyRestored;
   std::string line = "{\"encrypted\":";
   line.append(JsonString(encrypted_path));
   line.append(",\"output\":").append(JsonString(OutputNameFor(encrypted_path)));
@@ -51,6 +53,7 @@ std::string ReportLine(const std::string& encrypted_path, const TFileResult& res
   }
   line.append(",\"signature\":");
   line.append(completed && !result.signature.empty() ? JsonString(result.signature) : std::string("null"));
+  if (completed && !result.content_type.empty()) line.append(",\"content\":").append(JsonString(result.content_type));
   line.append("}");
   return line;
 }

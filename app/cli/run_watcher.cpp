@@ -1,31 +1,8 @@
 #include "app/cli/run_watcher.h"
 
+#include "app/cli/cli_step.h"
+#include "engine/outcome_lines.h"
 #include "engine/utils.h"
-
-namespace {
-
-// Why a file was refused before its output was started, for standard error; empty for none.
-std::string RefusalText(TRefusal refusal, const std::string& output) {
-  switch (refusal) {
-    case TRefusal::OutputIsEncryptedName:
-      return "output cannot be created: " + PrintableName(output) + " exists and is itself an encrypted file";
-    case TRefusal::OutputOwnedByOther:
-      return "output cannot be created: " + PrintableName(output) + " belongs to another owner than the encrypted file";
-    case TRefusal::InputHasOtherNames:
-      return "the encrypted file has other names (hard links), so whoever gave it this one may not be its owner; "
-             "it is kept (if every name is yours, decrypt a copy of it)";
-    case TRefusal::HasHoles:
-      return "the file has holes, so this family did not write it (it writes every byte)";
-    case TRefusal::NoSpace:
-      return "the free space on its volume, less a reserve, cannot hold its output";
-    case TRefusal::None:
-    case TRefusal::OutputNotReplaceable:
-    case TRefusal::MismatchKeptExisting: break;
-  }
-  return {};
-}
-
-}  // namespace
 
 TRunWatcher::TRunWatcher(TRunCounts& counts, TProgressLine& progress, TFileNotices& notices, TReportWriter* report,
                          bool deletion_needs_proof)
@@ -77,9 +54,9 @@ void TRunWatcher::FileProcessed(const std::string& file, const TFileResult& resu
                                          ": the key was not proven by a pair and its output was not verified");
   }
   // A disk that failed under the output, also under one that failed its check.
-  if (!result.failure.empty()) {
+  if (!result.failure_reason.empty()) {
     notices_.Tell(TNoticeKind::Refused,
-                  "not decrypted: " + PrintableName(file) + ": " + result.failure + "; the encrypted file is kept");
+                  "not decrypted: " + PrintableName(file) + ": " + result.failure_reason + "; the encrypted file is kept");
   }
   if (run_progress_ != nullptr) run_progress_->FileDone();
 }

@@ -7,7 +7,7 @@
 #include "app/cli/file_notices.h"
 #include "app/cli/progress_line.h"
 #include "app/cli/report_file.h"
-#include "app/cli/run_counts.h"
+#include "run/run_counts.h"
 #include "run/decryption_run.h"
 
 class TRunWatcher {

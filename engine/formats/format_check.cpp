@@ -91,6 +91,12 @@ std::uint8_t TFacts::Tested() const {
   return tested;
 }
 
+unsigned TFacts::Count() const {
+  unsigned count = 0;
+  for (const unsigned c : count_) count += c;
+  return count;
+}
+
 TFormatResult Contradiction(std::string reason) {
   TFormatResult result;
   result.fit = TFit::Contradicts;
@@ -151,6 +157,12 @@ TInflated RunInflate(std::span<const std::uint8_t> data, int window_bits, std::u
 }
 
 }  // namespace
+
+bool IsZlibHeader(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 2) return false;
+  const unsigned cmf = bytes[0], flg = bytes[1];
+  return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (flg & 0x20) == 0 && (cmf * 256 + flg) % 31 == 0;
+}
 
 TInflated InflateRaw(std::span<const std::uint8_t> data, std::uint64_t output_limit) {
   return RunInflate(data, -15, output_limit);

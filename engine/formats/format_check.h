@@ -56,6 +56,8 @@ class TFacts {
   void Add(const TFacts& other);
   // Key bytes with at least two facts.
   std::uint8_t Tested() const;
+  // Facts counted over all key bytes.
+  unsigned Count() const;
 
  private:
   std::array<unsigned, 8> count_{};
@@ -67,6 +69,7 @@ struct TFormatResult {
   TFit fit = TFit::Fits;
   std::string reason;  // Contradicts: what does not hold
   TFacts facts;
+  std::string variant;  // a variant checked under another name ("zlib" for a .gz file); usually empty
 };
 
 TFormatResult Contradiction(std::string reason);
@@ -83,6 +86,9 @@ struct TInflated {
   std::uint64_t consumed = 0, length = 0;  // input taken and output made (Ended)
   std::uint32_t crc = 0;                    // CRC-32 of the output (Ended)
 };
+// The two bytes a zlib stream of deflate data begins with (RFC 1950): method 8, a window of at
+// most 32 KiB, no preset dictionary (none can be had), and their check sum.
+bool IsZlibHeader(std::span<const std::uint8_t> bytes);
 // Raw deflate data (ZIP, gzip).
 TInflated InflateRaw(std::span<const std::uint8_t> data, std::uint64_t output_limit);
 // A zlib stream: header, deflate data, Adler-32 (PDF).

@@ -1,6 +1,8 @@
 // gzip: ID1 ID2 and the deflate method; a file kept whole (it fits in the head) is inflated
 // member by member and each member held against its CRC-32 and length; a longer one is inflated
-// as far as its head goes, and data that cannot be inflated contradicts it.
+// as far as its head goes, and data that cannot be inflated contradicts it. A bare zlib stream
+// under a .gz name (real programs write them) is checked as that: its data must inflate, and a
+// stream that ends in the bytes kept must match its Adler-32.
 #include "engine/formats/format_check.h"
 
 namespace restored_check {
@@ -32,9 +34,25 @@ std::optional<std::uint64_t> DataStart(const TKept& kept, std::uint64_t at) {
   return cursor;
 }
 
+TFormatResult CheckZlib(const TKept& kept) {
+  TFormatResult result;
+  result.variant = "zlib";
+  const TInflated inflated = InflateZlib(kept.Head(), kInflateLimit);
+  const bool whole = kept.HeadLength() == kept.Size();
+  if (inflated.end == TInflateEnd::Broken) return Contradiction("its zlib data does not inflate");
+  if (inflated.end == TInflateEnd::Open) {
+    if (whole && inflated.length <= kInflateLimit) return Contradiction("its zlib data ends before the stream does");
+    result.facts.Fixed(0, 2);
+    return result;
+  }
+  result.facts.Summed(0, inflated.consumed);
+  return result;
+}
+
 }  // namespace
 
 TFormatResult CheckGzip(const TKept& kept) {
+  if (kept.Size() >= 8 && !kept.Equals(0, "\x1F\x8B") && IsZlibHeader(kept.Head())) return CheckZlib(kept);
   if (kept.Size() < 18) return TooShortForType();  // header and trailer of an empty member
   if (!kept.Equals(0, "\x1F\x8B\x08")) return Contradiction("it does not begin with a gzip header");
   TFormatResult result;

@@ -29,10 +29,13 @@ const std::vector<TSignatureType>& Types() {
       {"QuickTime", {{{4, "ftyp"sv}}, {{4, "moov"sv}}, {{4, "mdat"sv}}, {{4, "wide"sv}}, {{4, "free"sv}},
                      {{4, "skip"sv}}, {{4, "pnot"sv}}}},
       {"MP3", {{{0, "ID3"sv}}, {{0, "\xFF"sv}}}},
-      {"WAV", {{{0, "RIFF"sv}, {8, "WAVE"sv}}, {{0, "RF64"sv}, {8, "WAVE"sv}}, {{0, "BW64"sv}, {8, "WAVE"sv}}}},
+      // Big-endian RIFX files are written by common audio libraries and read by them too.
+      {"WAV", {{{0, "RIFF"sv}, {8, "WAVE"sv}}, {{0, "RIFX"sv}, {8, "WAVE"sv}}, {{0, "RF64"sv}, {8, "WAVE"sv}},
+               {{0, "BW64"sv}, {8, "WAVE"sv}}}},
       {"AVI", {{{0, "RIFF"sv}, {8, "AVI "sv}}}},
       {"FLAC", {{{0, "fLaC"sv}, {5, "\0\0\x22"sv}}}},
-      {"RTF", {{{0, "{\\rtf1"sv}}}},
+      // Readers accept an RTF whose version number is left out ("{\\rtf\\ansi"), and writers do so.
+      {"RTF", {{{0, "{\\rtf"sv}}}},
       {"RAR", {{{0, "Rar!\x1A\x07\0"sv}}, {{0, "Rar!\x1A\x07\x01\0"sv}}}},
       {"PST", {{{0, "!BDN"sv}, {8, "SM"sv}}}},
       {"PSD", {{{0, "8BPS\0\x01"sv}}}},

@@ -3,6 +3,10 @@
 # answers its boxes with xdotool and checks the exit codes (no pair: 1; terms declined: 0;
 # window closed: 0), one full run from the window over a demo tree, and that every box and
 # dialog shows exactly its caption in its title bar (_NET_WM_NAME, which the toolkit formats).
+# On Linux a second run, with a key from one encrypted file and deletion asked for, shows a
+# mismatch, a refusal and a file kept in the saved log, and leaves the fresh HOME it ran under
+# empty (no record of the folders its dialogs showed); QD_E2E_SCREENSHOT names where its
+# Results page is saved as a picture.
 # Usage: end_to_end.sh PROGRAM CLOSE-HELPER, or end_to_end.sh --wine PROGRAM.exe CLOSE-HELPER.exe
 # DROP-HELPER.exe for the Windows build under Wine (paths handed to it in Windows form). Under Wine
 # the demo tree lies in a folder named in Cyrillic, outside code page 1252: the shell's folder
@@ -283,6 +287,102 @@ else
   fail "no main window"; kill "$pid"
 fi
 expect_exit "$pid" 0 "window closed"
+
+if [ -z "$launcher" ]; then
+  echo "4. a key from one encrypted file: a mismatch, a refusal and a file kept, as the log tells them"
+  # The key from a PNG alone (not proven), a text named .png (a mismatch), a folder in the way of
+  # an output (a refusal) and a text kept although deletion is asked for; under a fresh HOME,
+  # which the dialogs must leave as empty as they found it.
+  python3 - "$work" <<'PY' || { echo "python3 is needed to build the demo files"; exit 1; }
+import os, struct, sys, zlib
+work = sys.argv[1]
+key = bytes(range(1, 9))
+def encrypt(data): return bytes(b ^ key[i % 8] for i, b in enumerate(data))
+def chunk(kind, data): return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+rows = b''.join(b'\0' + bytes((x * 7 + y * 3) % 256 for x in range(48)) for y in range(40))
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 48, 40, 8, 0, 0, 0, 0)) + \
+      chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b'')
+for name, data in [('key/picture.png', png), ('outcomes/notes.png', b'shopping list: bread, milk\n' * 40),
+                   ('outcomes/letter.txt', b'Dear all, the files are back.\n'), ('outcomes/blocked.txt', b'in the way')]:
+    os.makedirs(os.path.join(work, os.path.dirname(name)), exist_ok=True)
+    open(os.path.join(work, name + '.zonk'), 'wb').write(encrypt(data))
+os.makedirs(os.path.join(work, 'outcomes/blocked.txt'))
+PY
+  home="$work/home"
+  mkdir -p "$home"
+  HOME="$home" XDG_CONFIG_HOME="" "$program" "$work/key/picture.png.zonk" &
+  pid=$!
+  if box=$(wait_window "^Decryption key found$"); then press "$box" Return; else fail "no key box from one file"; fi
+  if box=$(wait_window "^Terms of use$"); then press "$box" Return; else fail "no terms question"; fi
+  if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
+    sleep 1
+    click_at "$window" 30 101  # the first tab, which takes the keyboard focus
+    xdotool key Right Right    # the Options page
+    sleep 0.3
+    click_at "$window" 200 150
+    xdotool key space          # unticks "Keep encrypted files": the confirmation question
+    if box=$(wait_window "^Please confirm$"); then press "$box" Return; else fail "no confirmation question"; fi
+    sleep 0.5
+    click_at "$window" 30 101  # back to the Decrypter page
+    sleep 0.3
+    click_at "$window" 335 370 # Clear object(s)
+    click_at "$window" 82 370  # Add folder
+    if picker=$(wait_window "$picker_title"); then
+      sleep 1
+      xdotool windowfocus --sync "$picker" 2>/dev/null || true
+      xdotool type --delay 20 "$work/outcomes"
+      sleep 0.3
+      press "$picker" Return
+      sleep 0.5
+    else
+      fail "no folder picker"
+    fi
+    click_at "$window" 507 370 # Decrypt
+    i=0
+    while [ $i -lt 300 ] && { [ ! -f "$work/outcomes/letter.txt" ] || [ ! -f "$work/outcomes/notes.png" ]; }; do
+      sleep 0.1
+      i=$((i + 1))
+    done
+    sleep 2
+    # What the user reads: the Results page at the run's end.
+    shot="${QD_E2E_SCREENSHOT:-$work/outcomes.png}"
+    command -v import >/dev/null 2>&1 && import -window "$window" "$shot" 2>/dev/null
+    click_at "$window" 81 370  # Save log
+    if dialog=$(wait_window "^Save log file as$"); then
+      sleep 1
+      press "$dialog" ctrl+a
+      xdotool type --delay 20 "$work/outcomes-log.txt"
+      sleep 0.3
+      press "$dialog" Return
+      i=0
+      while [ $i -lt 50 ] && [ ! -s "$work/outcomes-log.txt" ]; do sleep 0.1; i=$((i + 1)); done
+    else
+      fail "no save dialog"
+    fi
+    log="$work/outcomes-log.txt"
+    if [ -f "$log" ]; then
+      for line in "Status: Check failed! The decrypted file does not hold what a PNG file holds" \
+                  "The decrypted file was written but contradicts its type; the encrypted file is kept." \
+                  "Not decrypted: its output $work/outcomes/blocked.txt exists and cannot be replaced" \
+                  "Encrypted file kept: the key was not proven by a pair" \
+                  "Summary: 1 decrypted (0 verified, 1 unchecked), 1 mismatched, 1 failed, 0 skipped" \
+                  "1 encrypted files kept although deletion was asked for"; do
+        grep -qF "$line" "$log" || fail "the log lacks '$line': $(cat "$log")"
+      done
+      [ "$(grep -c 'Successfully processed!' "$log")" -eq 1 ] || fail "a file not restored reads as a success: $(cat "$log")"
+    else
+      fail "no log saved"
+    fi
+    [ -f "$work/outcomes/notes.png.zonk" ] || fail "the encrypted file of a mismatch was deleted"
+    [ -f "$work/outcomes/letter.txt.zonk" ] || fail "an encrypted file was deleted with a key no pair proved"
+    close_window "$window" "Tervane Decrypter for Quorvale" || fail "could not ask the window to close"
+  else
+    fail "no main window"; kill "$pid"
+  fi
+  expect_exit "$pid" 0 "window closed"
+  left=$(find "$home" -mindepth 1 2>/dev/null)
+  [ -z "$left" ] || fail "the window left a record in its HOME: $left"
+fi
 
 [ "$failures" -eq 0 ] && echo "PASS" && exit 0
 exit 1

@@ -96,7 +96,8 @@ TEST_F(Run, LocksTheWindowDecryptsTheListAndUnlocks) {
   EXPECT_TRUE(checked);
 
   const auto& lines = Form().LogLines();
-  ASSERT_EQ(lines.size(), 5u * 4u + 1u);  // five encrypted files
+  ASSERT_EQ(lines.size(), 5u * 4u + 2u);  // five encrypted files, the run's counts and "Finished!"
+  EXPECT_EQ(lines[lines.size() - 2], "Summary: 5 decrypted (0 verified, 5 unchecked), 0 mismatched, 0 failed, 0 skipped");
   EXPECT_EQ(lines[0], "Encrypted file: " + QFile::encodeName(single).toStdString());
   EXPECT_EQ(lines[1], "Decrypted file: " + QFile::encodeName(fixture.Path("single")).toStdString());
   EXPECT_EQ(lines[2], "Status: Successfully processed!");
@@ -156,9 +157,19 @@ TEST_F(Run, TwoRunsAppendAndTheSecondStartsWithTheOldStatus) {
   EXPECT_EQ(Form().lblStatus->text(), status);
   ASSERT_TRUE(fixture.WaitForRun());
 
-  std::vector<std::string> both = first;
-  both.insert(both.end(), first.begin(), first.end());
-  EXPECT_EQ(Form().LogLines(), both);  // same tree, same order, files decrypted again
+  // Same tree, same order; the outputs of the first run are already in place, and the second
+  // run says so for each file.
+  const std::vector<std::string> all = Form().LogLines();
+  ASSERT_GT(all.size(), first.size());
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), all.begin()));
+  const std::vector<std::string> second(all.begin() + static_cast<std::ptrdiff_t>(first.size()), all.end());
+  const auto count = [](const std::vector<std::string>& lines, const std::string& start) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+  };
+  EXPECT_EQ(count(second, "Encrypted file: "), count(first, "Encrypted file: "));
+  EXPECT_EQ(count(second, "Status: Already restored! "), count(first, "Encrypted file: "));
+  EXPECT_EQ(count(second, "Status: Successfully processed!"), 0);
+  EXPECT_EQ(second.back(), "Finished!");
 }
 
 enum class TAbortWay { Click, Escape };
@@ -192,7 +203,9 @@ TEST_P(AbortRun, DuringALargeFileFinishesItAndStartsNoOther) {
 
   const std::vector<std::string> expected = {"Encrypted file: " + QFile::encodeName(big).toStdString(),
                                              "Decrypted file: " + QFile::encodeName(fixture.Path("big")).toStdString(),
-                                             "Status: Successfully processed!", "", "Finished!"};
+                                             "Status: Successfully processed!", "",
+                                             "Summary: 1 decrypted (0 verified, 1 unchecked), 0 mismatched, 0 failed, 0 skipped",
+                                             "Finished!"};
   EXPECT_EQ(Form().LogLines(), expected);
   EXPECT_EQ(ReadFile(fixture.Path("big")).size(), 8u << 20);
   EXPECT_FALSE(QFile::exists(fixture.Path("tree/a")));
@@ -264,18 +277,19 @@ TEST_F(Run, AbortWithSeveralFilesAtOnceFinishesEveryFileBegunAndLogsEachWhole) {
 
   const auto& lines = Form().LogLines();
   ASSERT_GE(lines.size(), 5u);
-  ASSERT_EQ((lines.size() - 1) % 4, 0u);
+  ASSERT_EQ((lines.size() - 2) % 4, 0u);  // blocks of four, the run's counts and "Finished!"
+  EXPECT_EQ(lines[lines.size() - 2].rfind("Summary: ", 0), 0u);
   EXPECT_EQ(lines.back(), "Finished!");
   EXPECT_EQ(ReadFile(fixture.Path(QStringLiteral("big"))).size(), 8u << 20);
   std::set<std::string> logged;
-  for (std::size_t at = 0; at + 1 < lines.size(); at += 4) {
+  for (std::size_t at = 0; at + 2 < lines.size(); at += 4) {
     EXPECT_EQ(lines[at].rfind("Encrypted file: ", 0), 0u) << lines[at];
     EXPECT_EQ(lines[at + 1].rfind("Decrypted file: ", 0), 0u) << lines[at + 1];
     EXPECT_EQ(lines[at + 2], "Status: Successfully processed!");
     EXPECT_EQ(lines[at + 3], "");
     logged.insert(lines[at + 1].substr(std::string("Decrypted file: ").size()));
   }
-  EXPECT_EQ(logged.size(), (lines.size() - 1) / 4);  // each file once
+  EXPECT_EQ(logged.size(), (lines.size() - 2) / 4);  // each file once
   for (const QString& name : names) {
     const std::string output = QFile::encodeName(fixture.Path(name)).toStdString();
     // Logged files are restored whole; the others were never begun and left no output.
@@ -340,9 +354,9 @@ TEST_F(Run, ANameWithALineOrParagraphSeparatorForgesNoLineOfTheMemo) {
   ASSERT_TRUE(Run_());
 
   const auto& lines = Form().LogLines();
-  ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(Form().memLog->document()->blockCount(), 5);
-  EXPECT_EQ(Form().memLog->toPlainText().split(QLatin1Char('\n')).size(), 5);  // separators read as breaks
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(Form().memLog->document()->blockCount(), 6);
+  EXPECT_EQ(Form().memLog->toPlainText().split(QLatin1Char('\n')).size(), 6);  // separators read as breaks
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Status: Successfully processed!"), 1);
   EXPECT_TRUE(QString::fromStdString(lines[0]).endsWith(QStringLiteral("/a?Status: Successfully processed!?x.zonk")))
       << lines[0];

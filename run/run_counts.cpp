@@ -1,4 +1,4 @@
-#include "app/cli/run_counts.h"
+#include "run/run_counts.h"
 
 void TRunCounts::Add(const TFileResult& result) {
   if (result.kept_for_proof) ++kept_for_proof;
@@ -18,6 +18,7 @@ void TRunCounts::Add(const TFileResult& result) {
     case TFileOutcome::NotOpened: ++unopened; break;
     case TFileOutcome::NotEncrypted:
     case TFileOutcome::OutputExists: ++skipped; break;
+    case TFileOutcome::AlreadyRestored: ++already_restored; break;
   }
 }
 
@@ -27,6 +28,14 @@ std::string TRunCounts::SummaryLine() const {
   if (partly_checked > 0) line += std::to_string(partly_checked) + " partly checked, ";
   line += std::to_string(unchecked) + " unchecked), " + std::to_string(mismatched) + " mismatched, " +
           std::to_string(failed + unopened) + " failed, " + std::to_string(skipped) + " skipped";
+  if (already_restored > 0) line += ", " + std::to_string(already_restored) + " already restored";
   if (not_walked > 0) line += ", " + std::to_string(not_walked) + " folders not walked";
   return line;
+}
+
+std::string TRunCounts::KeptForProofLine() const {
+  if (kept_for_proof == 0) return {};
+  return std::to_string(kept_for_proof) +
+         " encrypted files kept although deletion was asked for: the key was not proven by a pair and their outputs"
+         " were not verified";
 }

@@ -1,0 +1,73 @@
+// The README's list of verdicts and of the summary's fields is the program's: each name the
+// program can show is explained there, and the README explains no name the program never shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "engine/restored_check.h"
+#include "run/run_counts.h"
+
+namespace {
+
+std::string Readme() {
+  std::ifstream in(QD_README_PATH);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The names of the list items "- **NAME**:" (verdicts) or "- `NAME`:" (summary fields).
+std::set<std::string> Items(const std::string& text, const std::regex& item) {
+  std::set<std::string> names;
+  for (std::sregex_iterator it(text.begin(), text.end(), item), end; it != end; ++it) names.insert((*it)[1]);
+  return names;
+}
+
+TEST(Readme, ListsEveryVerdictTheProgramGivesAndNoOther) {
+  std::set<std::string> program;
+  for (const TRestoredVerdict verdict : kAllVerdicts) program.insert(std::string(RestoredVerdictText(verdict)));
+  EXPECT_EQ(Items(Readme(), std::regex(R"(\n- \*\*([a-z ()]+)\*\*:)")), program);
+}
+
+// The list that follows the paragraph beginning with `title`: its lines up to the first that is
+// neither an item nor an item's continuation.
+std::string ListAfter(const std::string& text, const std::string& title) {
+  const std::size_t at = text.find("\n" + title);
+  if (at == std::string::npos) return {};
+  std::size_t line = text.find("\n\n", at);
+  if (line == std::string::npos) return {};
+  line += 1;
+  std::string list;
+  while (line < text.size()) {
+    const std::size_t end = std::min(text.find('\n', line + 1), text.size());
+    const std::string current = text.substr(line + 1, end - line - 1);
+    if (current.rfind("- ", 0) != 0 && current.rfind("  ", 0) != 0) break;
+    list += "\n" + current;
+    line = end;
+  }
+  return list;
+}
+
+TEST(Readme, ListsEverySummaryFieldAndNoOther) {
+  TRunCounts counts;  // every count set, so every field the line can hold is there
+  counts.verified = 1;
+  counts.partly_checked = 2;
+  counts.unchecked = 3;
+  counts.mismatched = 4;
+  counts.failed = 5;
+  counts.skipped = 6;
+  counts.already_restored = 7;
+  counts.not_walked = 8;
+  const std::string line = counts.SummaryLine();
+  std::set<std::string> program;
+  const std::regex field(R"((\d+) ([a-z][a-z ]*[a-z]))");
+  for (std::sregex_iterator it(line.begin(), line.end(), field), end; it != end; ++it) program.insert((*it)[2]);
+  EXPECT_EQ(Items(ListAfter(Readme(), "The summary's fields"), std::regex(R"(\n- `([a-z ]+)`:)")), program) << line;
+}
+
+}  // namespace
