@@ -72,6 +72,9 @@ struct TFileResult {
   std::string signature;
   std::uint8_t key_bytes_tested = 0;
   std::string check_reason;
+  // Why the file was not opened, or its output not created, in the system's words, where that
+  // is known ("Too many open files"); empty otherwise.
+  std::string failure_reason;
 };
 
 class TDecrypterClass {

@@ -184,6 +184,14 @@ TFileResult TDecrypterClass::ProcessFile(const std::string& Filename) {
 
 namespace {
 
+// Out of handles while other files are in work (a pool): waits for one of them to let go of its
+// own, true when it is worth trying again.
+bool HandleMayComeFree(const platform::SystemError& error) {
+  if (!platform::IsOutOfHandles(error)) return false;
+  TFileScope* const scope = TFileScope::Current();
+  return scope != nullptr && scope->wait_for_handle && scope->wait_for_handle();
+}
+
 // The closing line of a file's block, also after a step failed: a log function that fails here
 // too ends nothing more.
 void CloseBlock(const std::function<void()>& log_empty_line) noexcept {
@@ -231,7 +239,16 @@ std::optional<TDecrypterClass::TOpenedFile> TDecrypterClass::OpenStep(const plat
   }
   platform::FileStatus status;
   auto input = folder.OpenForReading(name, follow_link, status);
-  if (!input) return std::nullopt;
+  while (!input) {
+    const platform::SystemError error = platform::LastSystemError();
+    if (HandleMayComeFree(error)) {
+      input = folder.OpenForReading(name, follow_link, status);
+      continue;
+    }
+    // Other refusals (in use, no permission, no regular file) stay unexplained, as they were.
+    if (platform::IsOutOfHandles(error)) result.failure_reason = error.Reason();
+    return std::nullopt;
+  }
   return TOpenedFile{&folder, name, {}, std::move(*input), status, OutputNameFor(name)};
 }
 
@@ -274,8 +291,14 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   if (file.output_name == file.name) return;
   result.refusal = OutputRefusal(file);
   if (result.refusal != TRefusal::None) return;
-  auto output = disk_->CreateReplacement(*file.folder, file.output_name, &file.status);
-  if (!output) return;
+  const auto create = [&] { return disk_->CreateReplacement(*file.folder, file.output_name, &file.status); };
+  std::optional<platform::Expected<platform::ReplacementFile>> made(create());
+  while (!*made && HandleMayComeFree(made->Error())) made.emplace(create());
+  auto& output = *made;
+  if (!output) {
+    result.failure_reason = output.Error().Reason();
+    return;
+  }
 
   Log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(file.Filename)));
   result.outcome = TFileOutcome::Failed;

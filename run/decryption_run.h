@@ -6,7 +6,7 @@
 //
 // The hooks are how a front end watches. FolderEntered, EventPass and FinishLog run in
 // main-thread blocks (FolderEntered in a queued one, FinishLog in one the run waits for);
-// FileProcessed and FolderNotWalked on the walking thread.
+// FileProcessed, FolderNotWalked and LinkNotFollowed on the walking thread.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "engine/decrypter_class.h"
 #include "run/abort_request.h"
 #include "run/file_pool.h"
+#include "run/handle_shares.h"
 #include "run/outputs_made.h"
 #include "run/tree_walk.h"
 
@@ -34,6 +35,9 @@ struct TRunHooks {
   // A folder, or the rest of one, that could not be walked, with the system's reason (runs on
   // the walking thread; the results log has no line for it).
   std::function<void(const std::string& folder, const std::string& reason)> FolderNotWalked;
+  // A list entry that is another user's symbolic link, not followed, and where it leads (runs on
+  // the walking thread, once the entries before it are done).
+  std::function<void(const std::string& entry, const std::string& target)> LinkNotFollowed;
 };
 
 class TDecryptionRun final : private TWalkVisitor {
@@ -59,7 +63,9 @@ class TDecryptionRun final : private TWalkVisitor {
   void EntryDone() override;
   void ObjectDone() override;
   void FolderNotWalked(const std::string& folder, const std::string& reason) override;
-  // How many files of `folder`'s volume go at once.
+  void LinkNotFollowed(const std::string& entry, const std::string& target) override;
+  bool WaitForHandle() override;
+  // How many files of `folder`'s volume go at once, within what the open-file limit allows.
   std::size_t JobsFor(const platform::Folder& folder);
   // Waits for the files in flight and releases them.
   void FinishPool();
@@ -70,6 +76,7 @@ class TDecryptionRun final : private TWalkVisitor {
   TRunHooks hooks_;
   TTreeWalk walk_;
   std::size_t jobs_ = 1;
+  const std::size_t handle_limit_;  // platform::OpenFileLimit, as the run began
   std::optional<std::uint64_t> volume_device_;  // with kJobsPerVolume: the last volume sized
   std::size_t volume_jobs_ = 1;
   std::unique_ptr<TFilePool> pool_;  // declared last: its workers end before the rest goes

@@ -16,6 +16,7 @@ packages+=(zlib1g-dev clang)  # CRC-32 and inflate for the checks; libFuzzer for
 packages+=(adwaita-icon-theme maven python3-docx sound-theme-freedesktop fp-compiler tk8.6 bzip2-doc
           libtasn1-doc shared-mime-info
           junit4-doc libxerces2-java-doc libjsr166y-java-doc libreoffice-style-colibre clamav-testfiles)
+packages+=(passwd)  # useradd and userdel: the accounts that tests run as root make for themselves
 packages+=(fonts-wine)  # a free Tahoma with the metrics the window is laid out in (ui/window_font.h)
 packages+=(python3-fonttools)  # its copy with the line metrics Windows reads (tools/gui/make_window_font.py)
 "$(dirname "$0")/install_packages.sh" "${packages[@]}"

@@ -5,9 +5,16 @@
 
 namespace {
 
-// Why a file was refused before its output was started, for standard error; empty for none.
-std::string RefusalText(TRefusal refusal, const std::string& output) {
-  switch (refusal) {
+// Why a file was refused before its output was started, or why it could not be opened or its
+// output not created, for standard error; empty for none.
+std::string RefusalText(const TFileResult& result, const std::string& output) {
+  if (!result.failure_reason.empty() && result.refusal == TRefusal::None) {
+    if (result.outcome == TFileOutcome::NotOpened) return "it cannot be opened: " + result.failure_reason;
+    if (result.outcome == TFileOutcome::OutputNotCreated) {
+      return "output cannot be created: " + PrintableName(output) + ": " + result.failure_reason;
+    }
+  }
+  switch (result.refusal) {
     case TRefusal::OutputIsEncryptedName:
       return "output cannot be created: " + PrintableName(output) + " exists and is itself an encrypted file";
     case TRefusal::OutputOwnedByOther:
@@ -35,6 +42,9 @@ TRunHooks TRunWatcher::Hooks() {
   hooks.FolderNotWalked = [this](const std::string& folder, const std::string& reason) {
     FolderNotWalked(folder, reason);
   };
+  hooks.LinkNotFollowed = [this](const std::string& entry, const std::string& target) {
+    LinkNotFollowed(entry, target);
+  };
   if (progress_.IsShown()) {
     hooks.FolderEntered = [this](const std::string& folder) { progress_.FolderEntered(folder); };
   }
@@ -59,7 +69,7 @@ void TRunWatcher::FileProcessed(const std::string& file, const TFileResult& resu
       told_deletion_stopped_ = true;
       Report("a mismatch with a key that no pair proved: no more encrypted files are deleted in this run");
     }
-  } else if (const std::string why = RefusalText(result.refusal, OutputNameFor(file)); !why.empty()) {
+  } else if (const std::string why = RefusalText(result, OutputNameFor(file)); !why.empty()) {
     progress_.Clear();
     Report("not decrypted: " + PrintableName(file) + ": " + why);
   }
@@ -70,4 +80,12 @@ void TRunWatcher::FolderNotWalked(const std::string& folder, const std::string& 
   progress_.Clear();
   Report("folder not walked: " + PrintableName(folder) + ": " + reason);
   ++counts_.not_walked;
+}
+
+void TRunWatcher::LinkNotFollowed(const std::string& entry, const std::string& target) {
+  progress_.Clear();
+  Report("skipped, a symbolic link of another user, not followed: " + PrintableName(entry) + " -> " +
+         PrintableName(target) + " (give the target itself to walk it)");
+  ++counts_.skipped;
+  ++counts_.not_followed;
 }

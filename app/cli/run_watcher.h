@@ -1,6 +1,6 @@
 // What the command line does as a run goes: every file done is counted and added to the report,
 // standard error is told why a file was skipped, failed its check or was refused, and which
-// folder could not be walked, and the progress line follows the walk.
+// folder could not be walked and which path was another user's link, and the progress line follows the walk.
 #pragma once
 
 #include "app/cli/progress_line.h"
@@ -23,6 +23,7 @@ class TRunWatcher {
  private:
   void FileProcessed(const std::string& file, const TFileResult& result);
   void FolderNotWalked(const std::string& folder, const std::string& reason);
+  void LinkNotFollowed(const std::string& entry, const std::string& target);
 
   TRunCounts& counts_;
   TProgressLine& progress_;
