@@ -73,7 +73,8 @@ struct TFileResult {
   bool kept_for_proof = false;
   std::string kept_reason;  // kept_for_proof: why, in plain words
   // OutputNotCreated or Failed without a refusal: what failed, as the step and the system's
-  // reason ("writing the output failed: No space left on device"), for the front ends.
+  // reason ("writing the output failed: No space left on device"), for the front ends; for a
+  // file not opened, the system's reason where it is known ("Too many open files").
   std::string failure_reason;
   std::uint64_t bytes = 0;  // bytes decrypted
   // For an output that was completed: what the check of its structure found (restored_check.h):

@@ -240,6 +240,14 @@ class TWorkTally {
   std::function<std::uint64_t()> rest_;
 };
 
+// Out of handles while other files are in work (a pool): waits for one of them to let go of its
+// own, true when it is worth trying again.
+bool HandleMayComeFree(const platform::SystemError& error) {
+  if (!platform::IsOutOfHandles(error)) return false;
+  TFileScope* const scope = TFileScope::Current();
+  return scope != nullptr && scope->wait_for_handle && scope->wait_for_handle();
+}
+
 // The closing line of a file's block, also after a step failed: a log function that fails here
 // too ends nothing more.
 void CloseBlock(const std::function<void()>& log_empty_line) noexcept {
@@ -294,7 +302,16 @@ std::optional<TDecrypterClass::TOpenedFile> TDecrypterClass::OpenStep(const plat
   }
   platform::FileStatus status;
   auto input = folder.OpenForReading(name, follow_link, status);
-  if (!input) return std::nullopt;
+  while (!input) {
+    const platform::SystemError error = platform::LastSystemError();
+    if (HandleMayComeFree(error)) {
+      input = folder.OpenForReading(name, follow_link, status);
+      continue;
+    }
+    // Other refusals (in use, no permission, no regular file) stay unexplained, as they were.
+    if (platform::IsOutOfHandles(error)) result.failure_reason = error.Reason();
+    return std::nullopt;
+  }
   return TOpenedFile{&folder, name, {}, std::move(*input), status, OutputNameFor(name)};
 }
 
@@ -406,7 +423,10 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   }
   result.refusal = OutputRefusal(file);
   if (result.refusal != TRefusal::None) return;
-  auto output = disk_->CreateReplacement(*file.folder, file.output_name, &file.status);
+  const auto create = [&] { return disk_->CreateReplacement(*file.folder, file.output_name, &file.status); };
+  std::optional<platform::Expected<platform::ReplacementFile>> made(create());
+  while (!*made && HandleMayComeFree(made->Error())) made.emplace(create());
+  auto& output = *made;
   if (!output) {
     result.failure_reason = "its output could not be created (" + output.Error().Reason() + ")";
     return;

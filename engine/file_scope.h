@@ -17,6 +17,9 @@ struct TFileScope {
   std::function<void()> wait_for_earlier_verdicts;
   // This file's verdict counts from now on for the files after it.
   std::function<void()> verdict_reached;
+  // The process has no handle left: returns once another file in work may have let go of its
+  // own (true: try again), or false at once when no other file in work could.
+  std::function<bool()> wait_for_handle;
 
   // The scope of the calling thread, or nullptr.
   static TFileScope* Current();

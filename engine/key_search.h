@@ -13,9 +13,11 @@
 // key is fully supported by a group of the files that contradict the winner that is sizeable (at
 // least 1 in kRivalDivisor of the winner's), spread over more folders than the winner's, or owned
 // by owners who own none of the winner's: the files of one owner cannot outvote those of
-// another, nor one folder many. The files that
-// contradict the winner are named; a caller keeps them. Identical files (same size, head and
-// end) count once. Nothing decides before every file is added; past kSampleBound distinct files
+// another, nor one folder many. The same test is made within each owner's files: a key that one
+// owner's files contradict, while another key is fully supported by that owner's files (and is
+// not outweighed by that owner's own files behind the winner), is refused, whoever else's files
+// join either group. The files that contradict the winner are named; a caller keeps them.
+// Identical files (same size, head and end) of one owner count once. Nothing decides before every file is added; past kSampleBound distinct files
 // a sample is kept that no one folder can fill.
 //
 // Pure: bytes in, verdict out.
@@ -100,6 +102,9 @@ class TKeySearch {
 
   std::vector<std::uint64_t> Candidates() const;
   TJudged Judge(std::uint64_t key) const;
+  std::optional<std::pair<std::vector<std::uint32_t>, bool>> RivalOfOneOwner(
+      const TJudged& winner, const TJudged& rival, const std::unordered_set<std::uint32_t>& against_winner,
+      const std::unordered_set<std::uint32_t>& against_rival) const;
   TGroup GroupOf(std::uint64_t key, const std::vector<std::uint32_t>& files) const;
   static std::uint32_t Intern(std::vector<std::string>& table, std::unordered_map<std::string, std::uint32_t>& index,
                               std::string_view text);

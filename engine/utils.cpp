@@ -1,5 +1,7 @@
 #include "engine/utils.h"
 
+#include "platform/text_encoding.h"
+
 namespace {
 
 int DigitValue(char c) {
@@ -36,25 +38,31 @@ std::optional<std::string> HexToBytes(std::string_view text) {
   return bytes;
 }
 
-std::string PrintableName(std::string_view name) {
+std::string PrintableName(std::string_view name) { return PrintableName(name, platform::ShownTextIsUtf8()); }
+
+std::string PrintableName(std::string_view name, bool utf8) {
   std::string shown;
   shown.reserve(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) {
+  for (std::size_t i = 0; i < name.size();) {
     const auto byte = static_cast<unsigned char>(name[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      shown.push_back('?');
-    } else if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(name[i + 1]) <= 0x9F) {
-      shown.push_back('?');
+    std::uint32_t code = byte;
+    const std::size_t length = byte < 0x80 ? 1 : utf8 ? platform::Utf8SequenceAt(name, i, code) : 0;
+    if (length == 0) {
+      // A byte of a one-byte character set, or one that is no part of a UTF-8 character: in the
+      // range 0x80-0x9F it is a C1 control (0x9B starts a control sequence on terminals that
+      // take 8-bit controls), in the locale's set or in the terminal's.
+      shown.push_back(byte <= 0x9F ? '?' : name[i]);
       ++i;
-    } else if (byte == 0xE2 && i + 2 < name.size() && name[i + 1] == '\x80' &&
-               (name[i + 2] == '\xA8' || name[i + 2] == '\xA9')) {
-      // U+2028 and U+2029: the window's log view and many editors start a new line there.
-      shown.push_back('?');
-      i += 2;
-    } else {
-      shown.push_back(name[i]);
+      continue;
     }
+    // U+2028 and U+2029: the window's log view and many editors start a new line there.
+    const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+    if (control) {
+      shown.push_back('?');
+    } else {
+      shown.append(name.substr(i, length));
+    }
+    i += length;
   }
   return shown;
 }

@@ -18,7 +18,11 @@ std::optional<std::string> HexToBytes(std::string_view text);
 std::string VersionText(const platform::FileVersion& version);
 
 // `name` as it may be shown in a log line, a message or a terminal: every control character
-// (bytes below 0x20, 0x7F, and the C1 controls U+0080 to U+009F in UTF-8) and the line and
-// paragraph separators U+2028 and U+2029 become "?", so no name can start a line of its own or
-// steer a terminal. The name itself is never changed on disk.
+// (bytes below 0x20, 0x7F, the C1 controls U+0080 to U+009F) and the line and paragraph
+// separators U+2028 and U+2029 become "?", so no name can start a line of its own or steer a
+// terminal. Bytes 0x80 to 0x9F that are not part of a UTF-8 character become "?" as well, and
+// so does every such byte where the shown text is not UTF-8 (platform::ShownTextIsUtf8; `utf8`
+// says it for the second form): in a one-byte character set they are the C1 controls. The name
+// itself is never changed on disk.
 std::string PrintableName(std::string_view name);
+std::string PrintableName(std::string_view name, bool utf8);

@@ -132,6 +132,11 @@ class Folder {
   EntryKind KindOf(const std::string& name) const;
   // The status of `name` itself (a link's own status); std::nullopt when missing.
   std::optional<FileStatus> StatusOf(const std::string& name) const;
+  // When `name` is a symbolic link (on Windows any reparse point that leads elsewhere) that does
+  // not belong to the user running this process or to the administrator, so that it is not to be
+  // followed: where it leads, for the message ("?" when that cannot be read). std::nullopt for
+  // anything else, a link of the user's own or the administrator's included.
+  std::optional<std::string> ForeignLinkTarget(const std::string& name) const;
   // Opens the regular file `name` for reading with exclusive access, positioned at its start.
   // Missing, unreadable, not a regular file, held open elsewhere, or (without `follow_link`) a
   // link: std::nullopt. `status` receives the file's status as found at opening.
@@ -292,11 +297,16 @@ Expected<WriteTarget> ResolveWriteTarget(const Path& path);
 // than waited for.
 Expected<File> OpenInPlaceForWriting(const WriteTarget& target);
 
+// True when the file belongs to another user than the one running this process and than the
+// administrator (root; on Windows the Administrators group or SYSTEM); false when its owner is
+// one of those, or unknown (a file system that keeps no owners).
+bool IsOwnedByAnotherUser(const FileStatus& status);
+
 // Raises the open-file limit to its hard maximum, so deep folder walks are not cut short.
 void RaiseOpenFileLimit();
-// How many folders a walk may hold open at once (two handles each), leaving room for the files
-// it opens and for the rest of the process.
-std::size_t FolderHandleBudget();
+// How many handles the process may hold open at once (after RaiseOpenFileLimit): the soft
+// RLIMIT_NOFILE on POSIX (a large number where it is unlimited), a large number on Windows.
+std::size_t OpenFileLimit();
 // True when `error` says that the process has run out of handles.
 bool IsOutOfHandles(const SystemError& error);
 // True when `error` says that the name was taken (ReplacementFile::Commit without replacing).

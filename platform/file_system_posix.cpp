@@ -134,13 +134,23 @@ void RaiseOpenFileLimit() {
   }
 }
 
-std::size_t FolderHandleBudget() {
+std::size_t OpenFileLimit() {
+  constexpr rlim_t kLarge = rlim_t{1} << 20;
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 4096;
-  // Some handles stay for standard streams, the log file, the file being decrypted and its output.
-  constexpr rlim_t kReserve = 32;
-  const rlim_t spare = limit.rlim_cur > kReserve ? limit.rlim_cur - kReserve : 0;
-  return static_cast<std::size_t>(std::clamp<rlim_t>(spare / 2, 2, 1 << 16));
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kLarge;
+  return static_cast<std::size_t>(std::min(limit.rlim_cur, kLarge));
+}
+
+bool IsOwnedByAnotherUser(const FileStatus& status) {
+  return status.owner_id != 0 && status.owner_id != ::geteuid();
+}
+
+Expected<std::string> ReadLinkAt(int folder, const std::string& name, const struct stat& st) {
+  std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+  const ssize_t length = ::readlinkat(folder, name.c_str(), link.data(), link.size());
+  if (length < 0) return LastSystemError();
+  link.resize(static_cast<std::size_t>(length));
+  return link;
 }
 
 bool IsOutOfHandles(const SystemError& error) { return error.code == EMFILE || error.code == ENFILE; }

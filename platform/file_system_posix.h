@@ -26,5 +26,7 @@ FileStatus StatusFrom(const struct stat& st);
 EntryKind KindFromMode(mode_t mode);
 // A name that stays inside its folder: one component, not "." or "..".
 bool IsEntryName(const std::string& name);
+// What the link `name` of the folder `folder` holds; `st` is its own look (for the length).
+Expected<std::string> ReadLinkAt(int folder, const std::string& name, const struct stat& st);
 
 }  // namespace platform

@@ -138,7 +138,7 @@ std::optional<FileIdentity> IdentityOf(const Path& path) {
 // Windows has no small per-process handle limit to raise (a process may hold millions).
 void RaiseOpenFileLimit() {}
 
-std::size_t FolderHandleBudget() { return std::size_t{1} << 16; }
+std::size_t OpenFileLimit() { return std::size_t{1} << 20; }
 
 bool IsOutOfHandles(const SystemError& error) {
   return error.code == ERROR_TOO_MANY_OPEN_FILES || error.code == ERROR_NO_SYSTEM_RESOURCES;

@@ -35,6 +35,10 @@ std::optional<FILE_ATTRIBUTE_TAG_INFO> TagInfoOf(HANDLE handle);
 std::string OwnerOf(HANDLE handle);
 // The user this process runs as, as a SID text; empty when the token cannot be read.
 std::string ProcessUserSid();
+// Whose files and links are trusted: the user's own, and the administrator's (the Administrators
+// group, which owns what any administrator makes, and SYSTEM), as on POSIX the user's own and
+// root's. An owner that cannot be read (empty) is none of them.
+bool IsUserOrAdministratorSid(const std::string& owner);
 
 // Opens `name` relative to the open folder `folder`, as openat does; the entry's own reparse
 // point unless `follow`. 0 or the Win32 error.

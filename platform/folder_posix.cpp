@@ -110,6 +110,16 @@ std::optional<FileStatus> Folder::StatusOf(const std::string& name) const {
   return StatusFrom(st);
 }
 
+std::optional<std::string> Folder::ForeignLinkTarget(const std::string& name) const {
+  struct stat st {};
+  if (!IsEntryName(name) || ::fstatat(Fd(handle_), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISLNK(st.st_mode) || !IsOwnedByAnotherUser(StatusFrom(st))) {
+    return std::nullopt;
+  }
+  auto target = ReadLinkAt(Fd(handle_), name, st);
+  return target ? std::move(*target) : std::string("?");
+}
+
 std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_link, FileStatus& status) const {
   if (!IsEntryName(name)) return std::nullopt;
   // O_NONBLOCK: a FIFO or device must never stall the caller; such files are refused below.

@@ -90,6 +90,22 @@ std::optional<FileStatus> Folder::StatusOf(const std::string& name) const {
   return StatusFrom(handle.Get(), *info);
 }
 
+std::optional<std::string> Folder::ForeignLinkTarget(const std::string& name) const {
+  if (!IsEntryName(name)) return std::nullopt;
+  const Win32Handle itself = OpenForLooking(Handle(handle_), name);
+  if (!itself) return std::nullopt;
+  const auto tag = TagInfoOf(itself.Get());
+  if (!tag || !IsLinkReparse(tag->FileAttributes, tag->ReparseTag) || IsUserOrAdministratorSid(OwnerOf(itself.Get()))) {
+    return std::nullopt;
+  }
+  Win32Handle through;
+  if (OpenRelative(Handle(handle_), name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                   FILE_OPEN, 0, 0, /*follow=*/true, through) == 0) {
+    if (auto target = FinalPathOf(through.Get())) return std::move(*target);
+  }
+  return std::string("?");
+}
+
 std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_link, FileStatus& status) const {
   if (!IsEntryName(name)) return std::nullopt;
   // Share mode 0: refused while anyone else has the file open, and nobody can open it meanwhile.

@@ -52,4 +52,15 @@ std::string ProcessUserSid() {
   return SidText(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
+bool IsUserOrAdministratorSid(const std::string& owner) {
+  static const std::string user = ProcessUserSid();
+  constexpr const char* kAdministrators = "S-1-5-32-544";
+  constexpr const char* kSystem = "S-1-5-18";
+  return !owner.empty() && (owner == user || owner == kAdministrators || owner == kSystem);
+}
+
+bool IsOwnedByAnotherUser(const FileStatus& status) {
+  return !status.owner.empty() && !IsUserOrAdministratorSid(status.owner);
+}
+
 }  // namespace platform

@@ -15,6 +15,8 @@ std::string SystemNarrowCharset() {
   return code_page == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(code_page);
 }
 
+bool ShownTextIsUtf8() { return true; }
+
 // Only the ANSI code page itself, or UTF-8, has a converter here.
 std::optional<NarrowEncoder> NarrowEncoder::ForCharset(const std::string& charset) {
   if (IsUtf8Charset(charset)) return NarrowEncoder(true);

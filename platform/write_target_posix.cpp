@@ -30,10 +30,6 @@ int OwnDescriptorNamed(const Path& path) {
   return -1;
 }
 
-// Where the links of the kernel's protected_symlinks may lead in a sticky folder, here in every
-// folder: a link of this user's own or root's.
-bool MayFollowLinkOf(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
-
 std::deque<std::string> Components(const std::string& path) {
   std::deque<std::string> parts;
   std::size_t start = 0;
@@ -93,14 +89,15 @@ Expected<WriteTarget> ResolveWriteTarget(const Path& path) {
     }
     if (S_ISLNK(st.st_mode)) {
       if (++links > kMaxLinks) return SystemError{ELOOP};
-      if (!MayFollowLinkOf(st.st_uid)) {
+      // Where the links of the kernel's protected_symlinks may lead in a sticky folder, here in
+      // every folder: a link of this user's own or root's.
+      if (IsOwnedByAnotherUser(StatusFrom(st))) {
         target.foreign_link = Joined(shown, part);
         return target;
       }
-      std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-      const ssize_t length = ::readlinkat(Fd(folder->Native()), part.c_str(), link.data(), link.size());
-      if (length < 0) return LastSystemError();
-      link.resize(static_cast<std::size_t>(length));
+      auto read = ReadLinkAt(Fd(folder->Native()), part, st);
+      if (!read) return read.Error();
+      const std::string link = std::move(*read);
       if (link.empty()) return SystemError{ENOENT};
       std::deque<std::string> inner = Components(link);
       if (link.back() == '/' && rest.empty() && !names_folder) inner.emplace_back(".");

@@ -10,16 +10,6 @@
 namespace platform {
 namespace {
 
-// Whose links a path the user gave is followed through: the user's own, and the administrator's
-// (the Administrators group, which owns what any administrator makes, and SYSTEM), as on POSIX
-// the user's own and root's. A link whose owner cannot be read is not followed.
-bool MayFollowLinkOf(const std::string& owner) {
-  static const std::string user = ProcessUserSid();
-  constexpr const char* kAdministrators = "S-1-5-32-544";
-  constexpr const char* kSystem = "S-1-5-18";
-  return !owner.empty() && (owner == user || owner == kAdministrators || owner == kSystem);
-}
-
 // How much of a `\\?\` path is its root ("\\?\C:\", "\\?\UNC\server\share\"); npos for a
 // device path, which has no folders and so no links on its way.
 std::size_t RootLength(const std::wstring& path) {
@@ -74,7 +64,8 @@ Expected<std::string> ForeignLinkOn(const Path& path) {
       if (!itself) return std::string();
       const auto tag = TagInfoOf(itself.Get());
       if (!tag || !IsLinkReparse(tag->FileAttributes, tag->ReparseTag)) continue;
-      if (!MayFollowLinkOf(OwnerOf(itself.Get()))) return ShownPath(prefix);
+      // A link whose owner cannot be read is not followed.
+      if (!IsUserOrAdministratorSid(OwnerOf(itself.Get()))) return ShownPath(prefix);
       if (++links > kMaxLinks) return Error(ERROR_CANT_RESOLVE_FILENAME);
       const Win32Handle through(::CreateFileW(prefix.c_str(), FILE_READ_ATTRIBUTES,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -20,7 +20,11 @@ std::string FolderKey(const platform::Folder& folder) {
 }  // namespace
 
 TDecryptionRun::TDecryptionRun(TDecrypterClass& decrypter, const TAbortRequest& abort, TRunHooks hooks)
-    : decrypter_(decrypter), abort_(abort), hooks_(std::move(hooks)), walk_(*this, abort) {}
+    : decrypter_(decrypter),
+      abort_(abort),
+      hooks_(std::move(hooks)),
+      walk_(*this, abort),
+      handle_limit_(platform::OpenFileLimit()) {}
 
 TDecryptionRun::~TDecryptionRun() = default;
 
@@ -43,13 +47,17 @@ void TDecryptionRun::ScanFolder(const std::string& folder) {
 void TDecryptionRun::SetJobs(std::size_t jobs) { jobs_ = jobs; }
 
 std::size_t TDecryptionRun::JobsFor(const platform::Folder& folder) {
-  if (jobs_ != kJobsPerVolume) return jobs_;
-  const std::uint64_t device = folder.Identity().device;
-  if (volume_device_ != device) {
-    volume_device_ = device;
-    volume_jobs_ = DefaultJobsFor(platform::VolumeKindOf(folder.Native()));
+  std::size_t jobs = jobs_;
+  if (jobs == kJobsPerVolume) {
+    const std::uint64_t device = folder.Identity().device;
+    if (volume_device_ != device) {
+      volume_device_ = device;
+      volume_jobs_ = DefaultJobsFor(platform::VolumeKindOf(folder.Native()));
+    }
+    jobs = volume_jobs_;
   }
-  return volume_jobs_;
+  // A low limit means fewer workers rather than files that find no handle.
+  return std::min(jobs, ShareHandles(jobs, handle_limit_).workers);
 }
 
 bool TDecryptionRun::Wants(std::string_view name) { return TDecrypterClass::FileMatchesCriteria(name); }
@@ -109,21 +117,28 @@ void TDecryptionRun::TemporaryFound(const TWalkFile& file) {
   InWalkOrder([this, path = file.path] { hooks_.TemporaryRemoved(path); });
 }
 
+// The entries before it are done (ObjectDone drained the pool): nothing waits to go first.
+void TDecryptionRun::LinkNotFollowed(const std::string& entry, const std::string& target) {
+  if (hooks_.LinkNotFollowed) hooks_.LinkNotFollowed(entry, target);
+}
+
+bool TDecryptionRun::WaitForHandle() { return pool_ && pool_->WaitForHandle(); }
+
 void TDecryptionRun::FileFound(const TWalkFile& file) {
   const std::size_t jobs = JobsFor(*file.folder);
   // A volume sized otherwise: the files of the last one are released first.
   if (pool_ && pool_->Workers() != jobs) FinishPool();
   if (jobs <= 1) {
-    const TFileResult result = decrypter_.ProcessFile(*file.folder, file.name, file.path, file.listed, &outputs_made_);
+    const TFileResult result = decrypter_.ProcessFile(*file.folder, file.name, file.path, file.follow_link, &outputs_made_);
     if (hooks_.FileProcessed) hooks_.FileProcessed(file.path, result);
     return;
   }
-  if (!pool_) pool_ = std::make_unique<TFilePool>(jobs, abort_);
+  if (!pool_) pool_ = std::make_unique<TFilePool>(jobs, abort_, ShareHandles(jobs, handle_limit_).pool_folders);
   TFilePool::Job job;
   job.group = FolderKey(*file.folder);
   job.names = {job.group + file.name, job.group + OutputNameFor(file.name)};
-  job.work = [this, folder = file.folder, name = file.name, path = file.path, listed = file.listed] {
-    return decrypter_.ProcessFile(*folder, name, path, listed, &outputs_made_);
+  job.work = [this, folder = file.folder, name = file.name, path = file.path, follow_link = file.follow_link] {
+    return decrypter_.ProcessFile(*folder, name, path, follow_link, &outputs_made_);
   };
   job.release = [this, path = file.path, folder_length = file.listed ? 0 : file.path.size() - file.name.size()](
                     const std::vector<std::string>& lines, const TFileResult& result) {

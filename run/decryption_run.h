@@ -10,7 +10,7 @@
 //
 // The hooks are how a front end watches. FolderEntered, EventPass and FinishLog run in
 // main-thread blocks (FolderEntered in a queued one, FinishLog in one the run waits for);
-// FileProcessed and FolderNotWalked on the walking thread.
+// FileProcessed, FolderNotWalked and LinkNotFollowed on the walking thread.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "engine/decrypter_class.h"
 #include "run/abort_request.h"
 #include "run/file_pool.h"
+#include "run/handle_shares.h"
 #include "run/outputs_made.h"
 #include "run/tree_walk.h"
 
@@ -41,6 +42,9 @@ struct TRunHooks {
   // A temporary that a run stopped hard left, removed (platform::RemoveLeftoverTemporary; on the
   // walking thread, in walk order; the results log has no line for it).
   std::function<void(const std::string& path)> TemporaryRemoved;
+  // A list entry that is another user's symbolic link, not followed, and where it leads (runs on
+  // the walking thread, once the entries before it are done).
+  std::function<void(const std::string& entry, const std::string& target)> LinkNotFollowed;
 };
 
 class TDecryptionRun final : private TWalkVisitor {
@@ -70,7 +74,9 @@ class TDecryptionRun final : private TWalkVisitor {
   // Runs `tell` on the walking thread once the files walked before are released (at once with
   // one worker).
   void InWalkOrder(std::function<void()> tell);
-  // How many files of `folder`'s volume go at once.
+  void LinkNotFollowed(const std::string& entry, const std::string& target) override;
+  bool WaitForHandle() override;
+  // How many files of `folder`'s volume go at once, within what the open-file limit allows.
   std::size_t JobsFor(const platform::Folder& folder);
   // Waits for the files in flight and releases them.
   void FinishPool();
@@ -83,6 +89,7 @@ class TDecryptionRun final : private TWalkVisitor {
   TRunHooks hooks_;
   TTreeWalk walk_;
   std::size_t jobs_ = 1;
+  const std::size_t handle_limit_;  // platform::OpenFileLimit, as the run began
   std::optional<std::uint64_t> volume_device_;  // with kJobsPerVolume: the last volume sized
   std::size_t volume_jobs_ = 1;
   std::string shown_folder_;  // the last folder handed to FolderEntered

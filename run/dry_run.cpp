@@ -33,6 +33,10 @@ class TLister final : public TWalkVisitor {
     if (hooks_.FolderNotWalked) hooks_.FolderNotWalked(folder, reason);
   }
 
+  void LinkNotFollowed(const std::string& entry, const std::string& target) override {
+    if (hooks_.LinkNotFollowed) hooks_.LinkNotFollowed(entry, target);
+  }
+
   std::uint64_t count = 0;
 
  private:

@@ -2,7 +2,7 @@
 // (tree_walk.h) over the object list, taking the same files. Each file that would be decrypted
 // goes to `would_decrypt`, then to hooks.FileProcessed with an empty result; with
 // `keep_existing_outputs`, a file whose output name is taken goes only to hooks.FileProcessed,
-// as OutputExists. FolderEntered and FolderNotWalked report the walk; EventPass and FinishLog are
+// as OutputExists. FolderEntered, FolderNotWalked and LinkNotFollowed report the walk; EventPass and FinishLog are
 // not used. Every hook runs on the calling thread. Returns how many files would be decrypted.
 #pragma once
 

@@ -49,11 +49,11 @@ std::size_t DefaultJobsFor(platform::VolumeKind kind) {
 constexpr std::size_t kJobsPerWorker = 64;
 constexpr std::size_t kGroupsPerWorker = 4;
 
-TFilePool::TFilePool(std::size_t workers, const TAbortRequest& abort)
+TFilePool::TFilePool(std::size_t workers, const TAbortRequest& abort, std::size_t folders)
     : abort_(abort),
       workers_count_(std::max<std::size_t>(workers, 1)),
       capacity_(workers_count_ * kJobsPerWorker),
-      group_capacity_(workers_count_ * kGroupsPerWorker) {
+      group_capacity_(std::clamp<std::size_t>(folders, 1, workers_count_ * kGroupsPerWorker)) {
   for (std::size_t i = 0; i < workers_count_; ++i) workers_.emplace_back([this] { Work(); });
 }
 
@@ -119,6 +119,28 @@ void TFilePool::ReleaseReady(std::unique_lock<std::mutex>& lock) {
     }
     lock.lock();
   }
+}
+
+bool TFilePool::WaitForHandle() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t released = front_;
+  ReleaseReady(lock);
+  if (front_ != released) return true;
+  return WaitForHandleLocked(lock, /*in_job=*/false);
+}
+
+// Gives up only while every running job waits too (and, for the walk, no job waits to begin,
+// which would end and let go of its folder); the first to give up ends its file (and lets go of
+// its handles), so the others wait on for it.
+bool TFilePool::WaitForHandleLocked(std::unique_lock<std::mutex>& lock, bool in_job) {
+  const std::uint64_t ended = ended_;
+  if (in_job) ++waiting_for_handles_;
+  handles_.notify_all();
+  handles_.wait(lock, [&] {
+    return ended_ != ended || (running_ == waiting_for_handles_ && (in_job || waiting_ == 0));
+  });
+  if (in_job) --waiting_for_handles_;
+  return ended_ != ended;
 }
 
 void TFilePool::MarkVerdict(std::uint64_t sequence) {
@@ -201,6 +223,7 @@ void TFilePool::Work() {
         if (held->state == State::Waiting) Drop(*held);
       }
       job_ended_.notify_all();
+      handles_.notify_all();
       continue;
     }
     if (picked == nullptr) return;  // stopping, nothing left
@@ -221,6 +244,11 @@ void TFilePool::Work() {
       const std::lock_guard gate(mutex_);
       MarkVerdict(sequence);
     };
+    slot.scope.wait_for_handle = [this] {
+      std::unique_lock gate(mutex_);
+      return WaitForHandleLocked(gate, /*in_job=*/true);
+    };
+    ++running_;
     // Another worker may start a job now that one more is running.
     work_ready_.notify_one();
     lock.unlock();
@@ -233,7 +261,12 @@ void TFilePool::Work() {
         // ProcessFile throws nothing; a handler that does ends only its own file.
       }
     }
+    // What the work holds (its folder, kept open for it) goes now, not when it is released.
+    slot.job.work = nullptr;
     lock.lock();
+    --running_;
+    ++ended_;
+    handles_.notify_all();
     slot.result = std::move(result);
     slot.state = State::Done;
     for (const std::string& name : slot.folded_names) busy_names_.erase(busy_names_.find(name));

@@ -41,7 +41,9 @@ class TFilePool {
     std::function<void(const std::vector<std::string>& lines, const TFileResult& result)> release;
   };
 
-  TFilePool(std::size_t workers, const TAbortRequest& abort);
+  // `folders`: how many folders the jobs not yet released may name at most (each holds its
+  // folder open); at least one, and never more than a few per worker.
+  TFilePool(std::size_t workers, const TAbortRequest& abort, std::size_t folders = ~std::size_t{0});
   // Drains, then ends the workers.
   ~TFilePool();
   TFilePool(const TFilePool&) = delete;
@@ -55,6 +57,10 @@ class TFilePool {
   std::size_t Workers() const { return workers_count_; }
   // Whether a job submitted has not been released (nor dropped) yet.
   bool HasUnreleased();
+  // The process has no handle left: from the walking thread, releases what is done, or waits
+  // for a job to end (which lets go of its files); true when something was let go, false at once
+  // when no job is in work that could (every running one waits for a handle too).
+  bool WaitForHandle();
 
  private:
   enum class State { Waiting, Running, Done, Dropped };
@@ -74,9 +80,14 @@ class TFilePool {
   std::condition_variable work_ready_;   // workers: a job to start, a name freed, or the end
   std::condition_variable job_ended_;    // the walking thread: a job done or dropped
   std::condition_variable verdicts_;     // jobs waiting for the verdicts before them
+  std::condition_variable handles_;      // jobs and the walk waiting for a handle
   std::deque<std::unique_ptr<Slot>> slots_;  // unreleased, in order; the front has `front_`
   std::uint64_t front_ = 0;
   std::size_t waiting_ = 0;  // jobs submitted, not begun nor dropped
+  std::size_t running_ = 0;
+  std::size_t waiting_for_handles_ = 0;  // of the running jobs
+  std::uint64_t ended_ = 0;              // jobs that ended, ever
+  bool WaitForHandleLocked(std::unique_lock<std::mutex>& lock, bool in_job);
   std::uint64_t end_ = 0;
   std::uint64_t verdict_low_ = 0;  // every job before this one has its verdict
   std::set<std::uint64_t> verdicts_ahead_;

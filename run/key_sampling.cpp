@@ -25,7 +25,7 @@ class TSampler final : public TWalkVisitor {
     const auto set = KnownPlaintextFor(OutputNameFor(file.name), 1 << 20);
     if (!set || !set->absence_is_mismatch) return;  // no evidence either way: not opened
     platform::FileStatus status;
-    auto input = file.folder->OpenForReading(file.name, file.listed, status);
+    auto input = file.folder->OpenForReading(file.name, file.follow_link, status);
     if (!input) return;
     const auto ends = ReadFileEnds(*input, status.size, kSearchHeadLength, kSearchTailLength);
     if (!ends) return;

@@ -79,6 +79,12 @@ TRecordResult<TOutputTarget> TOutputTarget::Open(const std::string& path) {
     if (!writer.folder_->MayWrite(writer.name_)) {
       return CannotCreate(path, platform::SystemError::AccessDenied().Reason());
     }
+    // Replaced, it would keep its owner's permission bits, and its owner could write lines into
+    // the finished record: only a file of the running user's or the administrator's is replaced.
+    if (platform::IsOwnedByAnotherUser(*existing)) {
+      return CannotCreate(path, "It belongs to another user (" + PrintableName(existing->owner) +
+                                    "), who could change what it says; name a file of your own or a new one.");
+    }
   } else {
     auto placeholder = writer.folder_->CreateNewFile(writer.name_);
     if (!placeholder) {

@@ -10,7 +10,9 @@
 //   missing one is created empty at once, so that nothing else can take its name meanwhile (and
 //   removed again when the content is never committed);
 // - a read-only file is refused (TRecordError::TKind::ReadOnly), as is a folder or a name that
-//   cannot be created (CannotCreate);
+//   cannot be created (CannotCreate), and a regular file that belongs to another user than the
+//   one running the program or root (on Windows the Administrators or SYSTEM), which its owner
+//   could still write (CannotCreate);
 // - a block device is refused; anything else (a device such as /dev/null, a FIFO, a terminal) is
 //   written to as it is and never replaced; a FIFO without a reader is refused;
 // - "/dev/stdout", "/dev/stderr", "/dev/fd/N" and "/proc/self/fd/N" are written through that

@@ -19,6 +19,7 @@ struct TRunCounts {
   std::uint64_t unopened = 0;    // encrypted files that could not be opened (in use, no rights)
   std::uint64_t skipped = 0;     // paths given that are no encrypted file; outputs left (--no-overwrite)
   std::uint64_t missing = 0;     // paths given that name nothing
+  std::uint64_t not_followed = 0;  // paths given that are another user's link (among the skipped)
   std::uint64_t not_walked = 0;  // folders, or parts of them, that could not be walked
   std::uint64_t kept_for_proof = 0;  // decrypted, deletion asked, kept: key not proven, output not verified
   std::uint64_t already_restored = 0;  // the existing output already held the decrypted content
@@ -34,5 +35,8 @@ struct TRunCounts {
   bool Nothing() const { return *this == TRunCounts{}; }
   bool operator==(const TRunCounts&) const = default;
   // Every encrypted file met was decrypted and passed its check, and every path was walked.
-  bool AllDone() const { return mismatched == 0 && failed == 0 && unopened == 0 && missing == 0 && not_walked == 0; }
+  bool AllDone() const {
+    return mismatched == 0 && failed == 0 && unopened == 0 && missing == 0 && not_followed == 0 &&
+           not_walked == 0;
+  }
 };

@@ -31,7 +31,10 @@ struct TTreeWalk::Level {
 };
 
 TTreeWalk::TTreeWalk(TWalkVisitor& visitor, const TAbortRequest& abort, std::size_t handle_share)
-    : visitor_(visitor), abort_(abort), handle_share_(std::max<std::size_t>(handle_share, 1)) {}
+    : visitor_(visitor),
+      abort_(abort),
+      budget_(std::max<std::size_t>(
+          ShareHandles(1, platform::OpenFileLimit()).walk_folders / std::max<std::size_t>(handle_share, 1), 2)) {}
 
 TTreeWalk::~TTreeWalk() = default;
 
@@ -40,32 +43,60 @@ void TTreeWalk::WalkObjects(const std::vector<std::string>& objects) {
     if (abort_.IsSet()) break;
     const std::string entry = platform::WithSystemSeparators(given);
     if (IsBlank(entry)) continue;
-    // Files reach the list only through the extension test, so it is not repeated here.
-    if (platform::FileExists(entry)) {
-      std::string name;
-      if (auto folder = platform::Folder::OpenParentOf(entry, name)) {
-        const auto held = std::make_shared<platform::Folder>(std::move(*folder));
-        visitor_.FileFound({held, name, entry, /*listed=*/true});
-      }
-    }
-    if (platform::DirectoryExists(entry)) WalkFolder(entry);
+    WalkEntry(entry);
     visitor_.ObjectDone();
   }
 }
 
-void TTreeWalk::WalkFolder(const std::string& folder) {
+// The entry's last component is looked at in its folder: another user's link there is not
+// followed, a link of the user's own or root's is (as a path), and anything else is opened
+// through that folder, never through a link put in its place after the look.
+void TTreeWalk::WalkEntry(const std::string& entry) {
+  std::string trimmed = entry;
+  while (trimmed.size() > 1 && platform::IsPathSeparator(trimmed.back())) trimmed.pop_back();
+  std::string name;
+  auto parent = platform::Folder::OpenParentOf(trimmed, name);
+  platform::EntryKind kind = platform::EntryKind::Link;  // nothing to look at: taken as given
+  if (parent && !name.empty()) {
+    if (const auto target = parent->ForeignLinkTarget(name)) {
+      visitor_.LinkNotFollowed(entry, *target);
+      return;
+    }
+    kind = parent->KindOf(name);
+  }
+  if (kind == platform::EntryKind::Link || kind == platform::EntryKind::Missing) {
+    // Files reach the list only through the extension test, so it is not repeated here.
+    if (platform::FileExists(entry)) {
+      std::string file_name;
+      if (auto folder = platform::Folder::OpenParentOf(entry, file_name)) {
+        const auto held = std::make_shared<platform::Folder>(std::move(*folder));
+        visitor_.FileFound({held, file_name, entry, /*follow_link=*/true});
+      }
+    }
+    if (platform::DirectoryExists(entry)) WalkFolder(entry);
+  } else if (kind == platform::EntryKind::File) {
+    const auto held = std::make_shared<platform::Folder>(std::move(*parent));
+    visitor_.FileFound({held, name, entry, /*follow_link=*/false});
+  } else if (kind == platform::EntryKind::Directory) {
+    auto child = parent->OpenChild(name);
+    { const platform::Folder let_go = std::move(*parent); }  // one handle fewer during the walk
+    WalkOpened(entry, std::move(child));
+  }
+}
+
+void TTreeWalk::WalkFolder(const std::string& folder) { WalkOpened(folder, platform::Folder::Open(folder)); }
+
+void TTreeWalk::WalkOpened(const std::string& folder, platform::Expected<platform::Folder> opened) {
   path_ = folder;
   // A folder given with its separator ("C:\\", "/data/") keeps it as the only one.
   if (path_.empty() || !platform::IsPathSeparator(path_.back())) path_.push_back(platform::PathSeparator());
   root_ = folder;
-  budget_ = std::max<std::size_t>(platform::FolderHandleBudget() / handle_share_, 2);
   levels_.clear();
 
   Level level;
   level.name = folder;
   level.path_length = path_.size();
   visitor_.FolderEntered(path_);
-  auto opened = platform::Folder::Open(folder);
   if (!opened) {
     visitor_.FolderNotWalked(path_, opened.Error().Reason());
     return;
@@ -80,12 +111,15 @@ void TTreeWalk::WalkFolder(const std::string& folder) {
 
 // `level` is opened (and entered) by the caller; this lists and walks it.
 void TTreeWalk::ScanLevel(Level& level) {
-  auto search = platform::DirectorySearch::Open(*level.folder);
-  if (!search) {
-    visitor_.FolderNotWalked(path_, search.Error().Reason());
+  std::optional<platform::Expected<platform::DirectorySearch>> search(platform::DirectorySearch::Open(*level.folder));
+  while (!*search && platform::IsOutOfHandles(search->Error()) && visitor_.WaitForHandle()) {
+    search.emplace(platform::DirectorySearch::Open(*level.folder));
+  }
+  if (!*search) {
+    visitor_.FolderNotWalked(path_, search->Error().Reason());
     return;
   }
-  level.search.emplace(std::move(*search));
+  level.search.emplace(std::move(**search));
   levels_.push_back(&level);
   struct PopLevel {
     std::vector<Level*>& levels;
@@ -121,11 +155,11 @@ void TTreeWalk::ScanLevel(Level& level) {
     } else if (kind == platform::EntryKind::File && visitor_.Wants(name)) {
       path_.resize(level.path_length);
       path_.append(name);
-      if (level.folder || Reopen(level)) visitor_.FileFound({level.folder, name, path_, /*listed=*/false});
+      if (level.folder || Reopen(level)) visitor_.FileFound({level.folder, name, path_, /*follow_link=*/false});
     } else if (kind == platform::EntryKind::File && platform::IsTemporaryName(name)) {
       path_.resize(level.path_length);
       path_.append(name);
-      if (level.folder || Reopen(level)) visitor_.TemporaryFound({level.folder, name, path_, /*listed=*/false});
+      if (level.folder || Reopen(level)) visitor_.TemporaryFound({level.folder, name, path_, /*follow_link=*/false});
     }
     // Links are neither followed nor handed on; FIFOs, sockets and devices are no files to
     // decrypt (opening a FIFO would stall the walk).
@@ -178,6 +212,8 @@ std::optional<platform::Folder> TTreeWalk::OpenSubFolder(Level& parent, const st
       return std::nullopt;
     }
     if (std::none_of(levels_.begin(), levels_.end() - 1, is_held)) {
+      // No folder of its own left to let go: the files in work let go of theirs.
+      if (visitor_.WaitForHandle()) continue;
       visitor_.FolderNotWalked(path_, child.Error().Reason());
       return std::nullopt;
     }
@@ -218,7 +254,9 @@ bool TTreeWalk::Reopen(Level& level) {
   const platform::Folder* from = levels_[start]->folder.get();
   std::optional<platform::SystemError> failure;
   for (std::size_t i = from != nullptr ? start + 1 : 0; i <= index; ++i) {
-    auto opened = from != nullptr ? from->OpenChild(levels_[i]->name) : platform::Folder::Open(root_);
+    const auto open = [&] { return from != nullptr ? from->OpenChild(levels_[i]->name) : platform::Folder::Open(root_); };
+    auto opened = open();
+    while (!opened && platform::IsOutOfHandles(opened.Error()) && visitor_.WaitForHandle()) opened = open();
     if (!opened || opened->Identity() != levels_[i]->identity) {
       failure = opened ? platform::SystemError{} : opened.Error();
       break;

@@ -1,8 +1,11 @@
 // The walk over an object list and the folders below it, shared by the decryption run, the key
 // search and the dry run; what is done with what it finds is the visitor's.
 //
-// Entries are taken in list order: a file entry goes to the visitor as listed (a link named by it
-// may be followed), a folder entry is walked depth first in the order the file system lists it.
+// Entries are taken in list order: a file entry goes to the visitor as listed, a folder entry is
+// walked depth first in the order the file system lists it. An entry that is itself a link is
+// followed only when it belongs to the user running the program or to the administrator; another
+// user's is handed to LinkNotFollowed instead, and an entry that is no link is opened through its
+// folder without following one, so none can be swapped in after that look.
 // Inside a listed folder every step goes through open folder handles: sub-folders are opened
 // relative to their parent and never through a link, so a folder swapped for a link during the
 // walk steers nothing, and paths of any length work. Links met while walking are neither followed
@@ -23,14 +26,16 @@
 
 #include "platform/file_system.h"
 #include "run/abort_request.h"
+#include "run/handle_shares.h"
 
 // A file handed on: the open folder that holds it, its name there, the full path that messages
-// show, and whether the user listed it.
+// show, and whether its name is to be opened following a link (a list entry that is a link of
+// the user's own or the administrator's).
 struct TWalkFile {
   const std::shared_ptr<platform::Folder>& folder;
   const std::string& name;
   const std::string& path;
-  bool listed = false;
+  bool follow_link = false;
 };
 
 class TWalkVisitor {
@@ -51,6 +56,12 @@ class TWalkVisitor {
   virtual void ObjectDone() {}
   // A folder, or the rest of one, that could not be walked, with the system's reason.
   virtual void FolderNotWalked(const std::string& /*folder*/, const std::string& /*reason*/) {}
+  // The process has no handle left: returns once others may have been let go (true: the walk
+  // tries again), or false when nothing could let one go (the folder is then not walked).
+  virtual bool WaitForHandle() { return false; }
+  // A list entry that is a symbolic link of another user (platform::Folder::ForeignLinkTarget),
+  // not followed, and where it leads.
+  virtual void LinkNotFollowed(const std::string& /*entry*/, const std::string& /*target*/) {}
 };
 
 class TTreeWalk {
@@ -67,9 +78,14 @@ class TTreeWalk {
   void WalkObjects(const std::vector<std::string>& objects);
   // Walks one folder (with or without a trailing separator) and every folder below it.
   void WalkFolder(const std::string& folder);
+  // How many folders the walk holds open at most (two handles each); by default its share of
+  // the open-file limit (handle_shares.h).
+  void SetFolderBudget(std::size_t folders) { budget_ = folders; }
 
  private:
   struct Level;
+  void WalkEntry(const std::string& entry);
+  void WalkOpened(const std::string& folder, platform::Expected<platform::Folder> opened);
   void ScanLevel(Level& level);
   bool Next(Level& level, std::string& name, platform::EntryKind& kind);
   std::optional<platform::Folder> OpenSubFolder(Level& parent, const std::string& name);
@@ -82,6 +98,7 @@ class TTreeWalk {
   std::vector<Level*> levels_;
   std::string path_;
   std::string root_;
-  const std::size_t handle_share_;
-  std::size_t budget_ = 0;
+  // The folders it holds open at most: its share of what the open-file limit leaves to walks (the
+  // run sets its own with SetFolderBudget).
+  std::size_t budget_;
 };

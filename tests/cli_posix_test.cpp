@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -15,8 +16,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/key_derivation.h"
 #include "tests/cli_fixture.h"
 #include "tests/cli_runner_posix.h"
+#include "tests/system_users_posix.h"
 
 namespace testing_support {
 
@@ -79,6 +82,58 @@ TEST_F(Cli, ControlCharactersOfNamesAreShownAsQuestionMarks) {
   EXPECT_EQ(ReadFile(dir / "names/\x1b[31mred"), "red");
   EXPECT_EQ(ReadFile(dir / "log.txt").find("\nStatus: Successfully processed!\r\n\r\nEncrypted file: x"),
             std::string::npos);
+}
+
+// A low open-file limit (set in the child, soft and hard alike, so it cannot be raised) starves
+// neither the walk nor the workers: every file of a tree of 40 folders three deep is restored.
+TEST_F(Cli, ALowOpenFileLimitCostsNoFile) {
+  for (int a = 0; a < 4; ++a) {
+    for (int b = 0; b < 5; ++b) {
+      for (int c = 0; c < 2; ++c) {
+        const std::string folder = "low/a" + std::to_string(a) + "/b" + std::to_string(b) + "/c" + std::to_string(c);
+        MakeDirs(dir / folder);
+        for (int i = 0; i < 10; ++i) WriteFile(dir / (folder + "/f" + std::to_string(i) + ".txt.zonk"), Xor(Bytes(3000)));
+      }
+    }
+  }
+  struct Case {
+    rlim_t limit;
+    std::vector<std::string> jobs;
+  };
+  const Case cases[] = {{16, {"--jobs", "2"}}, {24, {}}, {16, {}}, {16, {"--jobs", "1"}}};
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--key", key, "--log", dir / "low-log.txt", "--report", dir / "low.jsonl"};
+    arguments.insert(arguments.end(), c.jobs.begin(), c.jobs.end());
+    arguments.push_back(dir / "low");
+    const Outcome run = RunCliPreparedBy(arguments, [limit = c.limit] {
+      const rlimit low{limit, limit};
+      if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(126);
+    });
+    const std::string what = "limit " + std::to_string(c.limit) + (c.jobs.empty() ? "" : " --jobs " + c.jobs[1]);
+    EXPECT_EQ(run.exit_code, 0) << what << ": " << run.err.substr(0, 2000);
+    EXPECT_NE(run.err.find("Summary: 400 decrypted"), std::string::npos) << what << ": " << run.err.substr(0, 2000);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '!'), 400 + 1) << what;
+  }
+}
+
+// Lone bytes 0x85 (NEL) and 0x9B (the one-byte CSI) are no UTF-8: in no locale do they reach
+// standard output or the --log file as they are.
+TEST_F(Cli, C1BytesOfNamesAreShownAsQuestionMarksInEveryLocale) {
+  MakeDirs(dir / "c1");
+  WriteFile(dir / "c1/nel\x85" "line.zonk", Xor("nel"));
+  WriteFile(dir / "c1/csi\x9B" "31mred.zonk", Xor("csi"));
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    const Outcome run = RunCliPreparedBy({"--key", key, "--log", dir / "log.txt", dir / "c1"},
+                                         [locale] { ::setenv("LC_ALL", locale, 1); });
+    EXPECT_EQ(run.exit_code, 0) << locale << ": " << run.err;
+    const std::string log = ReadFile(dir / "log.txt");
+    for (const std::string& shown : {run.out, log}) {
+      EXPECT_NE(shown.find("Encrypted file: " + dir / "c1/nel?line.zonk"), std::string::npos) << locale << shown;
+      EXPECT_NE(shown.find("Decrypted file: " + dir / "c1/csi?31mred"), std::string::npos) << locale << shown;
+      EXPECT_EQ(shown.find_first_of("\x85\x9B"), std::string::npos) << locale;
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "c1/csi\x9B" "31mred"), "csi");
 }
 
 // Names are bytes: every report line is still valid JSON, and a check failure stays on its line.
@@ -341,6 +396,70 @@ TEST_F(Cli, ARecordThroughAnotherUsersLinkOrOntoADiskIsAUsageError) {
   EXPECT_FALSE(Exists(dir / "tree/a.txt"));
 }
 
+// A record target that another user made beforehand (his mode 600 or 666): replaced, it would
+// keep his bits and he could write lines into it; it is refused before anything is done.
+TEST_F(Cli, ARecordTargetOfAnotherUserIsAUsageError) {
+  const SystemUsers users(1);
+  if (!users.Made()) GTEST_SKIP() << users.Why();
+  for (const char* option : {"--log", "--report"}) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0666}}) {
+      const std::string planted = dir / "restore-record.txt";
+      WriteFile(planted, "planted line\n");
+      ASSERT_EQ(::chmod(planted.c_str(), mode), 0);
+      users.Give(planted, 0);
+      const Outcome run = RunCli({"--key", key, option, planted, dir / "tree"});
+      EXPECT_EQ(run.exit_code, 2) << option << " " << mode << ": " << run.err;
+      EXPECT_NE(run.err.find("belongs to another user (" + std::to_string(users.Uid(0)) + ")"), std::string::npos)
+          << run.err;
+      EXPECT_EQ(ReadFile(planted), "planted line\n");
+      EXPECT_FALSE(Exists(dir / "tree/a.txt")) << option << " " << mode;
+    }
+  }
+}
+
+// A PATH that is another user's link is not followed (it could lead the run into anyone's
+// folder); a link of the running user's own is; both are told on standard error.
+TEST_F(Cli, APathThatIsAnotherUsersLinkIsNotFollowed) {
+  const SystemUsers users(1);
+  if (!users.Made()) GTEST_SKIP() << users.Why();
+  MakeDirs(dir / "victim/deep");
+  WriteFile(dir / "victim/deep/z.txt.zonk", Xor("the victim's"));
+  WriteFile(dir / "victim/v.txt.zonk", Xor("the victim's file"));
+  MakeDirs(dir / "share/own");
+  WriteFile(dir / "share/own/o.txt.zonk", Xor("own"));
+  MakeDirs(dir / "mine");
+  WriteFile(dir / "mine/m.txt.zonk", Xor("mine"));
+  ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "share/evil").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "victim/v.txt.zonk").c_str(), (dir / "share/evil.txt.zonk").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "mine").c_str(), (dir / "share/mine").c_str()), 0);
+  users.Give(dir / "share/evil", 0);
+  users.Give(dir / "share/evil.txt.zonk", 0);
+  struct Case {
+    std::string path;
+    std::string target;
+  };
+  const Case refused[] = {{dir / "share/evil", dir / "victim"},
+                          {dir / "share/evil/", dir / "victim"},
+                          {dir / "share/evil.txt.zonk", dir / "victim/v.txt.zonk"}};
+  for (const Case& c : refused) {
+    const Outcome run = RunCli({"--key", key, c.path, dir / "share/own", dir / "share/mine"});
+    EXPECT_EQ(run.exit_code, 3) << c.path << ": " << run.err;
+    EXPECT_NE(run.err.find("skipped, a symbolic link of another user, not followed: " + c.path + " -> " + c.target),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(Exists(dir / "victim/deep/z.txt")) << c.path;
+    EXPECT_FALSE(Exists(dir / "victim/v.txt")) << c.path;
+    EXPECT_FALSE(Exists(dir / "share/evil.txt")) << c.path;
+    EXPECT_EQ(ReadFile(dir / "share/own/o.txt"), "own") << c.path;
+    EXPECT_EQ(ReadFile(dir / "mine/m.txt"), "mine") << c.path;
+    // The target named itself is walked.
+    EXPECT_EQ(RunCli({"--key", key, c.target}).exit_code, 0);
+    EXPECT_EQ(ReadFile(dir / "victim/v.txt"), "the victim's file");
+    std::filesystem::remove(std::string(dir / "victim/v.txt"));
+    std::filesystem::remove(std::string(dir / "victim/deep/z.txt"));
+  }
+}
+
 }  // namespace testing_support
 
 namespace testing_support {
@@ -371,6 +490,52 @@ TEST_F(Cli, FindKeyRefusesWhenAnotherOwnersGroupBacksAnotherKey) {
   EXPECT_TRUE(Contains(run.err, "key " + key + ": 20 files of owner 0 in " + dir / "share/victim/")) << run.err;
   EXPECT_TRUE(Contains(run.err, "key 1122334455667788: 3 files of owner 4242 in " + dir / "share/planted/")) << run.err;
   EXPECT_EQ(NamesIn(dir / "share/victim").size(), 20u);
+}
+
+// The attack on the key search by one account: the victim's PNGs in two folders, and the
+// planter's copy of one of them with one ciphertext bit flipped (it still supports the victim's
+// key, and is his), beside more than four times as many PNGs of his key in more folders. The
+// victim's files contradict the planter's key while the victim's key is fully supported by
+// them: refused, both keys and both owners named, nothing written.
+TEST_F(Cli, FindKeyRefusesAKeyThatOneOwnersFilesContradict) {
+  const SystemUsers users(2);
+  if (!users.Made()) GTEST_SKIP() << users.Why();
+  const TDecryptionKey other = {0x3A, 0x91, 0x00, 0xFF, 0x5C, 0x17, 0xE4, 0x69};  // one bit off
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  MakeDirs(dir / "share");
+  ASSERT_EQ(::chmod((dir / "share").c_str(), 01777), 0);
+  const auto place = [&](const std::string& relative, const std::string& content, std::size_t user) {
+    const std::string path = dir / ("share/" + relative);
+    MakeDirs(path.substr(0, path.rfind('/')));
+    WriteFile(path, content);
+    users.Give(path, user);
+  };
+  std::string large;
+  for (int i = 0; i < 5; ++i) {
+    const std::string png = PngLike(i == 0 ? 20000 : 300 + 8 * static_cast<std::size_t>(i), static_cast<unsigned>(i + 1));
+    if (i == 0) large = Xor(png);
+    place("victim" + std::to_string(i % 2) + "/p" + std::to_string(i) + ".png.zonk", Xor(png), 0);
+  }
+  place("victim0/notes.txt", "the victim's restored notes", 0);
+  std::string flipped = large;
+  flipped[500] = static_cast<char>(flipped[500] ^ 0x10);
+  place("planted0/copy.png.zonk", flipped, 1);
+  for (int i = 0; i < 32; ++i) {
+    place("planted" + std::to_string(i % 8) + "/q" + std::to_string(i) + ".png.zonk",
+          Xor(PngLike(500 + 8 * static_cast<std::size_t>(i), static_cast<unsigned>(i + 90)), other), 1);
+  }
+  place("planted1/notes.txt.zonk", Xor("noise for the victim's notes", other), 1);
+  const Outcome run = RunCli({"--find-key", "--delete-encrypted", dir / "share"});
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_FALSE(Contains(run.err, "Encryption key: ")) << run.err;
+  const std::string victim = std::to_string(users.Uid(0));
+  const std::string planter = std::to_string(users.Uid(1));
+  EXPECT_TRUE(Contains(run.err, "key " + KeyText(other) + ": 32 files of owner " + planter + " in ")) << run.err;
+  EXPECT_TRUE(Contains(run.err, "key " + key + ": 5 files of owner " + victim + " in " + dir / "share/victim0/, " +
+                                    dir / "share/victim1/"))
+      << run.err;
+  EXPECT_EQ(ReadFile(dir / "share/victim0/notes.txt"), "the victim's restored notes");
+  EXPECT_FALSE(Exists(dir / "share/victim0/p0.png"));
 }
 
 }  // namespace

@@ -126,29 +126,38 @@ TEST(DisableActiveInfection, LogsThatNothingIsActive) {
   EXPECT_EQ(log.lines, (std::vector<std::string>{"Looking for active infection ...", "No active infection was found!", ""}));
 }
 
+// Where the shown text is UTF-8, and where it is a one-byte set (the C locale, Latin-1), in which
+// every byte 0x80-0x9F is a C1 control (0x9B: the one-byte CSI of terminals that take 8-bit
+// controls).
 TEST(PrintableName, ShowsEveryControlCharacterAsAQuestionMarkAndKeepsTheRest) {
   using namespace std::string_literals;
   struct TCase {
     std::string name;
-    std::string shown;
+    std::string shown_utf8;
+    std::string shown_one_byte;
   };
   const TCase cases[] = {
-      {"report.pdf", "report.pdf"},
-      {"a\tb\nc\rd", "a?b?c?d"},
-      {"\x01start\x1F" "end\x7F", "?start?end?"},
-      {"nul\0inside"s, "nul?inside"},
-      {"esc\x1b[31mred", "esc?[31mred"},
-      {"space and ~ stay", "space and ~ stay"},
-      {"<b>x</b>", "<b>x</b>"},  // markup is the label's concern
-      {"\xE5\x86\x99\xC3\xA9", "\xE5\x86\x99\xC3\xA9"},
-      {"c1\xC2\x85" "and\xC2\x9B" "csi", "c1?and?csi"},  // U+0085 and U+009B, controls in UTF-8
-      {"\xC2\xA0" "nbsp", "\xC2\xA0" "nbsp"},
-      {"line\xE2\x80\xA8" "para\xE2\x80\xA9" "end", "line?para?end"},  // U+2028, U+2029
-      {"dash\xE2\x80\x94" "cut\xE2\x80", "dash\xE2\x80\x94" "cut\xE2\x80"},  // U+2014 stays
-      {"trailing\xC2", "trailing\xC2"},
-      {"", ""},
+      {"report.pdf", "report.pdf", "report.pdf"},
+      {"a\tb\nc\rd", "a?b?c?d", "a?b?c?d"},
+      {"\x01start\x1F" "end\x7F", "?start?end?", "?start?end?"},
+      {"nul\0inside"s, "nul?inside", "nul?inside"},
+      {"esc\x1b[31mred", "esc?[31mred", "esc?[31mred"},
+      {"space and ~ stay", "space and ~ stay", "space and ~ stay"},
+      {"<b>x</b>", "<b>x</b>", "<b>x</b>"},  // markup is the label's concern
+      {"\xE5\x86\x99\xC3\xA9", "\xE5\x86\x99\xC3\xA9", "\xE5??\xC3\xA9"},
+      {"c1\xC2\x85" "and\xC2\x9B" "csi", "c1?and?csi", "c1\xC2?and\xC2?csi"},  // U+0085, U+009B
+      {"lone\x85" "nel\x9B" "31m", "lone?nel?31m", "lone?nel?31m"},  // no UTF-8: C1 bytes themselves
+      {"\x80\x9F\xA0\xE9\xFF", "??\xA0\xE9\xFF", "??\xA0\xE9\xFF"},
+      {"\xC2\xA0" "nbsp", "\xC2\xA0" "nbsp", "\xC2\xA0" "nbsp"},
+      {"line\xE2\x80\xA8" "para\xE2\x80\xA9" "end", "line?para?end", "line\xE2?\xA8" "para\xE2?\xA9" "end"},
+      {"dash\xE2\x80\x94" "cut\xE2\x80", "dash\xE2\x80\x94" "cut\xE2?", "dash\xE2??cut\xE2?"},
+      {"trailing\xC2", "trailing\xC2", "trailing\xC2"},
+      {"", "", ""},
   };
-  for (const TCase& c : cases) EXPECT_EQ(PrintableName(c.name), c.shown) << c.name;
+  for (const TCase& c : cases) {
+    EXPECT_EQ(PrintableName(c.name, /*utf8=*/true), c.shown_utf8) << c.name;
+    EXPECT_EQ(PrintableName(c.name, /*utf8=*/false), c.shown_one_byte) << c.name;
+  }
 }
 
 }  // namespace

@@ -179,6 +179,49 @@ TEST(KeySearch, AnotherOwnersGroupOfAnotherKeyRefusesAndNamesBoth) {
   }
 }
 
+// The victim's PNGs in two folders; the planter's files of another key, more than four times as
+// many (so that no group rule counted over all owners refuses), spread over eight folders, and
+// beside them what the planter can add that supports the victim's key: a copy of a victim's
+// file (byte for byte, or one bit flipped where the search's reads do not reach).
+TEST(KeySearch, AKeyOneOwnersFilesContradictIsRefusedWhateverAnotherOwnerAdds) {
+  const std::vector<TFile> victim = Join({Pngs(3, kKey, "/share/v1", "1000", 1), Pngs(2, kKey, "/share/v2", "1000", 4)});
+  std::vector<TFile> planted;
+  for (int f = 0; f < 8; ++f) {
+    const auto part = Pngs(4, kWrongKey, "/share/p" + std::to_string(f), "1001", static_cast<unsigned>(300 + 10 * f));
+    planted.insert(planted.end(), part.begin(), part.end());
+  }
+  TFile large = Pngs(1, kKey, "/share/v1", "1000", 9)[0];
+  large.encrypted = Xor(PngLike(20000, 9), kKey);
+  TFile flipped = large;
+  flipped.name = "/share/p0/copy.png.zonk";
+  flipped.owner = "1001";
+  flipped.folder = "/share/p0";
+  flipped.encrypted[500] = static_cast<char>(flipped.encrypted[500] ^ 0x10);
+  TFile copied = flipped;
+  copied.encrypted = large.encrypted;
+  struct Case {
+    const char* what;
+    std::vector<TFile> files;
+  };
+  const Case cases[] = {
+      {"nothing of the victim's key", Join({victim, planted})},
+      {"a copy of a victim's file, one bit flipped", Join({victim, {large}, {flipped}, planted})},
+      {"a copy of a victim's file, byte for byte, walked first", Join({{copied}, victim, {large}, planted})},
+      {"the victim's file overwritten with one of the planter's key",
+       Join({victim, {flipped}, planted, Pngs(1, kWrongKey, "/share/v2", "1000", 900)})},
+  };
+  for (const Case& c : cases) {
+    const TKeySearch::TDecision decision = Search(c.files).Decide();
+    ASSERT_FALSE(decision.evidence) << c.what << ": key " << KeyText(decision.evidence->key);
+    ASSERT_EQ(decision.competing.size(), 2u) << c.what;
+    EXPECT_EQ(decision.competing[0].key, kWrongKey) << c.what;
+    const std::vector<std::string>& winners = decision.competing[0].owners;
+    EXPECT_NE(std::find(winners.begin(), winners.end(), "1001"), winners.end()) << c.what;
+    EXPECT_EQ(decision.competing[1].key, kKey) << c.what;
+    EXPECT_EQ(decision.competing[1].owners, std::vector<std::string>{"1000"}) << c.what;
+  }
+}
+
 TEST(KeySearch, ManyPlantedFilesInOneFolderCannotOutvoteManyFolders) {
   // Same owner, ten times the victim's files, but all in one folder: refused, never the planted key.
   std::vector<TFile> files = Pngs(300, kWrongKey, "/share/planted", "1000", 1000);

@@ -19,6 +19,7 @@ packages+=(adwaita-icon-theme maven python3-docx sound-theme-freedesktop fp-comp
           python3-scipy)  # SciPy's test sounds: WAV files of every kind, big-endian RIFX among them
 # The corpus reads only these packages' files (the list in tests/real_files.cpp), never the rest of
 # the machine.
+packages+=(passwd)  # useradd and userdel: the accounts that tests run as root make for themselves
 packages+=(fonts-wine)  # a free Tahoma with the metrics the window is laid out in (ui/window_font.h)
 packages+=(python3-fonttools)  # its copy with the line metrics Windows reads (tools/gui/make_window_font.py)
 packages+=(fuse3 libfuse3-dev)  # the file system that loses power and fails on demand (tests/crash_fs)

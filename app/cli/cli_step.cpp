@@ -8,3 +8,7 @@ TExitCode UsageError(const std::string& reason) {
   std::cerr << "quorvale-decrypt: " << reason << "\nTry 'quorvale-decrypt --help' for more information.\n";
   return {kExitUsage};
 }
+
+std::string Counted(std::size_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}

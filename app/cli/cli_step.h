@@ -2,6 +2,7 @@
 // exit code the program ends with) and how a step tells standard error.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "run/result.h"
@@ -18,6 +19,9 @@ struct TExitCode {
 
 template <class T>
 using TStep = TResult<T, TExitCode>;
+
+// "1 file", "3 files": a count and its noun, singular for one.
+std::string Counted(std::size_t count, const std::string& noun);
 
 // "quorvale-decrypt: TEXT" on standard error.
 void Report(const std::string& text);

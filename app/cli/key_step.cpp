@@ -19,7 +19,7 @@ std::string GroupText(const TKeySearch::TGroup& group) {
   std::string folders;
   for (const std::string& folder : group.folders) folders.append(folders.empty() ? "" : ", ").append(PrintableName(folder));
   std::string text = "key " + KeyText(group.key);
-  text.append(": ").append(std::to_string(group.files)).append(" files of owner ").append(owners);
+  text.append(": ").append(Counted(group.files, "file")).append(group.owners.size() > 1 ? " of owners " : " of owner ").append(owners);
   return text.append(" in ").append(folders.empty() ? std::string("?") : folders);
 }
 
@@ -38,8 +38,8 @@ TStep<TChosenKey> FindKey(const std::vector<std::string>& objects, const TAbortR
   }
   if (!decision.evidence) {
     const std::string others = TypesThatWouldSettleIt(sampling.types_read);
-    std::string text = "no key could be confirmed from the " + std::to_string(sampling.files_read) +
-                       " encrypted files read: together they do not test every key byte; ";
+    std::string text = "no key could be confirmed from the " + Counted(sampling.files_read, "encrypted file") +
+                       " read: together they do not test every key byte; ";
     if (!others.empty()) text.append("an encrypted ").append(others).append(" file, or ");
     text.append("an encrypted file and its original (--pair) would settle it");
     Report(text);

@@ -22,6 +22,9 @@ TRunHooks TRunWatcher::Hooks() {
     progress_.Clear();
     Report("removed a temporary file left by a run that was stopped: " + PrintableName(path));
   };
+  hooks.LinkNotFollowed = [this](const std::string& entry, const std::string& target) {
+    LinkNotFollowed(entry, target);
+  };
   if (progress_.IsShown()) {
     hooks.FolderEntered = [this](const std::string& folder) { progress_.FolderEntered(folder); };
   }
@@ -47,8 +50,10 @@ void TRunWatcher::FileProcessed(const std::string& file, const TFileResult& resu
   } else if (const std::string why = RefusalText(result.refusal, OutputNameFor(file)); !why.empty()) {
     notices_.Tell(TNoticeKind::Refused, "not decrypted: " + PrintableName(file) + ": " + why);
   } else if (result.outcome == TFileOutcome::NotOpened) {
-    notices_.Tell(TNoticeKind::Refused, "not decrypted: " + PrintableName(file) +
-                                            ": it could not be opened (gone, unreadable or in use elsewhere)");
+    notices_.Tell(TNoticeKind::Refused,
+                  "not decrypted: " + PrintableName(file) + ": it could not be opened " +
+                      (result.failure_reason.empty() ? std::string("(gone, unreadable or in use elsewhere)")
+                                                     : "(" + result.failure_reason + ")"));
   } else if (result.kept_for_proof) {
     notices_.Tell(TNoticeKind::Kept, "encrypted file kept: " + PrintableName(file) +
                                          ": the key was not proven by a pair and its output was not verified");
@@ -64,4 +69,12 @@ void TRunWatcher::FileProcessed(const std::string& file, const TFileResult& resu
 void TRunWatcher::FolderNotWalked(const std::string& folder, const std::string& reason) {
   progress_.Say("folder not walked: " + PrintableName(folder) + ": " + reason);
   ++counts_.not_walked;
+}
+
+void TRunWatcher::LinkNotFollowed(const std::string& entry, const std::string& target) {
+  progress_.Clear();
+  Report("skipped, a symbolic link of another user, not followed: " + PrintableName(entry) + " -> " +
+         PrintableName(target) + " (give the target itself to walk it)");
+  ++counts_.skipped;
+  ++counts_.not_followed;
 }

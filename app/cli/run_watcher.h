@@ -1,7 +1,7 @@
 // What the command line does as a run goes: every file done is counted and added to the report,
 // standard error is told why a file was skipped, failed its check, was refused or kept (as the
-// notices allow), and which folder could not be walked, and the progress display follows the
-// walk and the files done.
+// notices allow), which folder could not be walked and which path was another user's link, and
+// the progress display follows the walk and the files done.
 #pragma once
 
 #include "app/cli/file_notices.h"
@@ -28,6 +28,7 @@ class TRunWatcher {
  private:
   void FileProcessed(const std::string& file, const TFileResult& result);
   void FolderNotWalked(const std::string& folder, const std::string& reason);
+  void LinkNotFollowed(const std::string& entry, const std::string& target);
 
   TRunCounts& counts_;
   TProgressLine& progress_;
