@@ -145,7 +145,9 @@ for package in quorvale-decrypt quorvale-decrypt-gui; do
   fi
 done
 apt() { DEBIAN_FRONTEND=noninteractive $sudo apt-get "$@" -y -qq >/dev/null; }
-remove() { apt purge quorvale-decrypt quorvale-decrypt-gui 2>/dev/null || true; }
+# dpkg, not apt-get: apt knows a package installed from a file only while it is installed, and
+# refuses the whole command for a name it cannot find.
+remove() { $sudo dpkg --purge quorvale-decrypt-gui quorvale-decrypt >/dev/null 2>&1 || true; }
 trap 'remove; rm -rf "$unpacked"' EXIT
 
 # The command line alone first, as on a server.
@@ -173,7 +175,7 @@ if [ "$gui" != OFF ]; then
   [ "$(xdg-mime query default application/x-quorvale-encrypted)" = decrypt_Quorvale.desktop ] \
     || fail "xdg-mime offers no launcher for the type"
   # Each package goes on its own: the window without the command line, and the other way round.
-  apt purge quorvale-decrypt
+  $sudo dpkg --purge quorvale-decrypt >/dev/null
   [ -x /usr/bin/decrypt_Quorvale ] || fail "removing the command line took the window with it"
 fi
 

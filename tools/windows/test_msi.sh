@@ -62,7 +62,10 @@ $(diff <(echo "$want") <(echo "$held") || true)"
   [ ! -e "$installed" ] || fail "$features: left after uninstalling: $(cd "$installed" && find . | tr '\n' ' ')"
   [ ! -e "$shortcut" ] || fail "$features: the Start menu entry is left after uninstalling"
   ! on_path || fail "$features: the PATH entry is left after uninstalling"
-  [ "$(system_path)" = "$path_before" ] || fail "$features: PATH is '$(system_path)', not '$path_before' as before"
+  # Wine's msi leaves the separator it appended with the entry (PATH ends in ";"): an empty
+  # element, which finds nothing; anything more is a fault.
+  [ "$(system_path | sed 's/;*$//')" = "${path_before%%;}" ] \
+    || fail "$features: PATH is '$(system_path)', not '$path_before' as before"
   ! wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | grep -q 'Tervane' \
     || fail "$features: the product is still registered after uninstalling"
 done
