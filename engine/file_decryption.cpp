@@ -58,6 +58,7 @@ namespace {
 constexpr std::uint64_t kReservePercent = 5;
 
 // The steps whose failure TFileResult::failure names.
+constexpr const char* kCreateFailed = "creating the output failed: ";
 constexpr const char* kReadFailed = "reading the encrypted file failed: ";
 constexpr const char* kWriteFailed = "writing the output failed: ";
 constexpr const char* kFlushFailed = "flushing the output to disk failed: ";
@@ -428,7 +429,7 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   while (!*made && HandleMayComeFree(made->Error())) made.emplace(create());
   auto& output = *made;
   if (!output) {
-    result.failure_reason = "its output could not be created (" + output.Error().Reason() + ")";
+    result.failure_reason = kCreateFailed + output.Error().Reason();
     return;
   }
 

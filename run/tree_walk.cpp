@@ -70,13 +70,13 @@ void TTreeWalk::WalkEntry(const std::string& entry) {
       std::string file_name;
       if (auto folder = platform::Folder::OpenParentOf(entry, file_name)) {
         const auto held = std::make_shared<platform::Folder>(std::move(*folder));
-        visitor_.FileFound({held, file_name, entry, /*follow_link=*/true});
+        visitor_.FileFound({held, file_name, entry, /*follow_link=*/true, /*listed=*/true});
       }
     }
     if (platform::DirectoryExists(entry)) WalkFolder(entry);
   } else if (kind == platform::EntryKind::File) {
     const auto held = std::make_shared<platform::Folder>(std::move(*parent));
-    visitor_.FileFound({held, name, entry, /*follow_link=*/false});
+    visitor_.FileFound({held, name, entry, /*follow_link=*/false, /*listed=*/true});
   } else if (kind == platform::EntryKind::Directory) {
     auto child = parent->OpenChild(name);
     { const platform::Folder let_go = std::move(*parent); }  // one handle fewer during the walk

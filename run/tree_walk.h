@@ -30,12 +30,13 @@
 
 // A file handed on: the open folder that holds it, its name there, the full path that messages
 // show, and whether its name is to be opened following a link (a list entry that is a link of
-// the user's own or the administrator's).
+// the user's own or the administrator's) and whether it was listed itself.
 struct TWalkFile {
   const std::shared_ptr<platform::Folder>& folder;
   const std::string& name;
   const std::string& path;
-  bool follow_link = false;
+  bool follow_link = false;  // a listed entry that is a link of the running user (or root)
+  bool listed = false;       // a file of the object list, not one found in a walked folder
 };
 
 class TWalkVisitor {

@@ -102,6 +102,12 @@ TEST_F(Cli, ALowOpenFileLimitCostsNoFile) {
   };
   const Case cases[] = {{16, {"--jobs", "2"}}, {24, {}}, {16, {}}, {16, {"--jobs", "1"}}};
   for (const Case& c : cases) {
+    // Each case restores the tree anew (a rerun over restored files would only find them done).
+    std::vector<std::filesystem::path> outputs;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "low")) {
+      if (entry.is_regular_file() && entry.path().extension() != ".zonk") outputs.push_back(entry.path());
+    }
+    for (const auto& output : outputs) std::filesystem::remove(output);
     std::vector<std::string> arguments = {"--key", key, "--log", dir / "low-log.txt", "--report", dir / "low.jsonl"};
     arguments.insert(arguments.end(), c.jobs.begin(), c.jobs.end());
     arguments.push_back(dir / "low");
@@ -123,6 +129,9 @@ TEST_F(Cli, C1BytesOfNamesAreShownAsQuestionMarksInEveryLocale) {
   WriteFile(dir / "c1/nel\x85" "line.zonk", Xor("nel"));
   WriteFile(dir / "c1/csi\x9B" "31mred.zonk", Xor("csi"));
   for (const char* locale : {"C", "C.UTF-8"}) {
+    // Restored anew in each locale (a rerun would find the outputs already restored).
+    std::filesystem::remove(dir / "c1/nel\x85" "line");
+    std::filesystem::remove(dir / "c1/csi\x9B" "31mred");
     const Outcome run = RunCliPreparedBy({"--key", key, "--log", dir / "log.txt", dir / "c1"},
                                          [locale] { ::setenv("LC_ALL", locale, 1); });
     EXPECT_EQ(run.exit_code, 0) << locale << ": " << run.err;

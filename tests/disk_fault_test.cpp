@@ -117,7 +117,7 @@ TEST_F(DiskFault, EveryFailedStepKeepsTheEncryptedFileAndLeavesNothingPartial) {
       {"full volume, older output", Fault::FullVolume, 1, true, TFileOutcome::OutputNotCreated, TRefusal::NoSpace,
        Ends::NotStarted, ""},
       {"no space to create", Fault::CreateNoSpace, 1, false, TFileOutcome::OutputNotCreated, TRefusal::None,
-       Ends::NotStarted, ""},
+       Ends::NotStarted, "creating the output failed: "},
       {"no space at the first write", Fault::WriteNoSpace, 1, false, TFileOutcome::Failed, TRefusal::None,
        Ends::Failed, "writing the output failed: "},
       {"no space midway", Fault::WriteNoSpace, 2, false, TFileOutcome::Failed, TRefusal::None, Ends::Failed,

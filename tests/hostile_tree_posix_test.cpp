@@ -270,9 +270,14 @@ TEST_F(HostileTree, AHardLinkPlantedUnderAnEncryptedNameReplacesAndCreatesNothin
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(Names(shared), (std::vector<std::string>{"fresh.txt.zonk", "notes.txt", "report.txt",
                                                        "report.txt.zonk"}));
-    // Each planted name ends as an output that cannot be created.
+    // Each planted name ends as an output that cannot be created, and says why.
     EXPECT_EQ(std::count(log.begin(), log.end(), ""), 2);
-    EXPECT_EQ(log.size(), 4u);
+    EXPECT_EQ(log.size(), 6u);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                              return line.starts_with("Not decrypted: the encrypted file has other names (hard links)");
+                            }),
+              2);
   }
 }
 

@@ -183,7 +183,7 @@ TEST_F(ProcessFileOnFullDisk, AFailedWriteLeavesNoOutputAndKeepsTheEncryptedFile
   EXPECT_EQ(decrypter.ProcessFile(input).outcome, TFileOutcome::Failed);
   EXPECT_EQ(log.lines, (Lines{"Encrypted file: " + input, "Decrypted file: " + dir / "big.bin",
                               "File could not be processed properly. Skipping ...",
-                              "Not decrypted: reading it or writing its output failed (No space left on device); the "
+                              "Not decrypted: writing the output failed: No space left on device; the "
                               "encrypted file is kept.",
                               ""}));
   EXPECT_EQ(ReadFile(input), encrypted);

@@ -19,8 +19,7 @@ TRunHooks TRunWatcher::Hooks() {
     FolderNotWalked(folder, reason);
   };
   hooks.TemporaryRemoved = [this](const std::string& path) {
-    progress_.Clear();
-    Report("removed a temporary file left by a run that was stopped: " + PrintableName(path));
+    progress_.Say("removed a temporary file left by a run that was stopped: " + PrintableName(path));
   };
   hooks.LinkNotFollowed = [this](const std::string& entry, const std::string& target) {
     LinkNotFollowed(entry, target);
@@ -72,9 +71,8 @@ void TRunWatcher::FolderNotWalked(const std::string& folder, const std::string& 
 }
 
 void TRunWatcher::LinkNotFollowed(const std::string& entry, const std::string& target) {
-  progress_.Clear();
-  Report("skipped, a symbolic link of another user, not followed: " + PrintableName(entry) + " -> " +
-         PrintableName(target) + " (give the target itself to walk it)");
+  progress_.Say("skipped, a symbolic link of another user, not followed: " + PrintableName(entry) + " -> " +
+                PrintableName(target) + " (give the target itself to walk it)");
   ++counts_.skipped;
   ++counts_.not_followed;
 }
