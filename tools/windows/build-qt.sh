@@ -51,13 +51,14 @@ flags=(
 # labels, buttons, list boxes, a tab bar and a plain text log; its dialogs are message boxes and
 # the file dialog with the list and tree views, line edit and completer that dialog uses), and
 # the parts of Core and Gui that only those or other programs use: about a tenth of the build.
+# (Menu bars and tool bars stay: Qt 6.4's Widgets compiles their headers in any case.)
 flags+=(
   -DFEATURE_style_fusion=OFF -DFEATURE_style_stylesheet=OFF -DFEATURE_effects=OFF
   -DFEATURE_commandlinkbutton=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_calendarwidget=OFF
   -DFEATURE_textbrowser=OFF -DFEATURE_splashscreen=OFF -DFEATURE_lcdnumber=OFF
   -DFEATURE_fontcombobox=OFF -DFEATURE_toolbox=OFF -DFEATURE_mainwindow=OFF
-  -DFEATURE_dockwidget=OFF -DFEATURE_mdiarea=OFF -DFEATURE_statusbar=OFF -DFEATURE_menubar=OFF
-  -DFEATURE_toolbar=OFF -DFEATURE_dial=OFF -DFEATURE_scroller=OFF -DFEATURE_graphicsview=OFF
+  -DFEATURE_dockwidget=OFF -DFEATURE_mdiarea=OFF -DFEATURE_statusbar=OFF
+  -DFEATURE_dial=OFF -DFEATURE_scroller=OFF -DFEATURE_graphicsview=OFF
   -DFEATURE_graphicseffect=OFF -DFEATURE_syntaxhighlighter=OFF -DFEATURE_keysequenceedit=OFF
   -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF -DFEATURE_progressdialog=OFF
   -DFEATURE_inputdialog=OFF -DFEATURE_errormessage=OFF -DFEATURE_wizard=OFF
