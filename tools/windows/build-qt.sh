@@ -109,6 +109,11 @@ fi
 work="$cache/work-$key"
 $configure_only && work="$(mktemp -d)"
 rm -rf "$prefix"
+# A work folder configured where it no longer is (the cache mounted elsewhere, as in CI's root)
+# cannot go on: CMake's cache names its old place.
+if [ -f "$work/configured" ] && ! grep -qxF "CMAKE_CACHEFILE_DIR:INTERNAL=$work/build" "$work/build/CMakeCache.txt" 2>/dev/null; then
+  rm -f "$work/configured"
+fi
 if [ -f "$work/configured" ]; then
   echo "Qt for Windows: going on with the build in $work" >&2
 else
