@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,20 @@ class FaultyDisk : public platform::Disk {
   bool struck_ = false;
 };
 
-class DiskFault : public ProcessFile {};
+class DiskFault : public ProcessFile {
+ protected:
+  // `input` decrypted on its own, or as a run decrypts it: through its open folder, with the
+  // record of the run's outputs.
+  TFileResult Decrypt(const std::string& input, bool in_run) {
+    if (!in_run) return decrypter.ProcessFile(input);
+    auto folder = platform::Folder::Open(dir.path());
+    EXPECT_TRUE(folder);
+    if (!folder) return {};
+    TOutputsMade outputs;
+    return decrypter.ProcessFile(*folder, std::filesystem::path(input).filename().string(), input,
+                                 /*follow_link=*/false, &outputs);
+  }
+};
 
 TEST_F(DiskFault, EveryFailedStepKeepsTheEncryptedFileAndLeavesNothingPartial) {
   // FailedPlaced: failed after the whole output took its name (so it stands), the encrypted file kept.
@@ -159,15 +173,7 @@ TEST_F(DiskFault, EveryFailedStepKeepsTheEncryptedFileAndLeavesNothingPartial) {
       if (c.existing_output) WriteFile(output, "older output");
       log.lines.clear();
 
-      TFileResult result;
-      if (in_run) {
-        auto folder = platform::Folder::Open(dir.path());
-        ASSERT_TRUE(folder);
-        TOutputsMade outputs;
-        result = decrypter.ProcessFile(*folder, "photo.raw.zonk", input, /*follow_link=*/false, &outputs);
-      } else {
-        result = decrypter.ProcessFile(input);
-      }
+      const TFileResult result = Decrypt(input, in_run);
 
       EXPECT_TRUE(disk.Struck());
       EXPECT_EQ(result.outcome, c.outcome);
@@ -281,15 +287,7 @@ TEST_F(DiskFault, TheOutputReachesTheDiskBeforeItsNameAndItsNameBeforeTheDeletio
         KeepEncryptedFiles(keep);
         const std::string input = Encrypt("photo.raw.zonk", plain);
         if (existing_output) WriteFile(dir / "photo.raw", "older output");
-        TFileResult result;
-        if (in_run) {
-          auto folder = platform::Folder::Open(dir.path());
-          ASSERT_TRUE(folder);
-          TOutputsMade outputs;
-          result = decrypter.ProcessFile(*folder, "photo.raw.zonk", input, /*follow_link=*/false, &outputs);
-        } else {
-          result = decrypter.ProcessFile(input);
-        }
+        const TFileResult result = Decrypt(input, in_run);
         EXPECT_EQ(result.outcome, keep ? TFileOutcome::Decrypted : TFileOutcome::DecryptedAndDeleted);
         EXPECT_EQ(disk.steps, keep ? kept : deleted);
         EXPECT_EQ(ReadFile(dir / "photo.raw"), plain);

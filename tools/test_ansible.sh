@@ -99,7 +99,7 @@ nothing_staged() { [[ -z $(ls -A "$work/staged") ]] || fail "$1: left on the hos
 for bad in '{"qd_find_key": "maybe"}' '{"qd_paths": "/srv"}' '{"qd_find_key": true}' '{"qd_key": "0123"}'; do
   play --limit key -e "$bad"
   [[ $status -ne 0 ]] || fail "the play accepted $bad"
-  grep -Eq 'Validating arguments against arg spec|Exactly one source of the key' "$work/playbook.txt" ||
+  grep -Eq 'Validating arguments against|Exactly one source of the key' "$work/playbook.txt" ||
     fail "$bad: not stopped by the check of the variables"
   ! grep -q 'TASK \[quorvale_restore : Copy the program\]' "$work/playbook.txt" || fail "$bad: the program was copied"
   nothing_staged "$bad"
