@@ -22,5 +22,5 @@ packages+=(adwaita-icon-theme maven python3-docx sound-theme-freedesktop fp-comp
 packages+=(passwd)  # useradd and userdel: the accounts that tests run as root make for themselves
 packages+=(fonts-wine)  # a free Tahoma with the metrics the window is laid out in (ui/window_font.h)
 packages+=(python3-fonttools)  # its copy with the line metrics Windows reads (tools/gui/make_window_font.py)
-packages+=(fuse3 libfuse3-dev)  # the file system that loses power and fails on demand (tests/crash_fs)
+packages+=(fuse3 libfuse3-dev pkgconf)  # the file system that loses power and fails on demand (tests/crash_fs)
 "$(dirname "$0")/install_packages.sh" "${packages[@]}"
