@@ -66,7 +66,7 @@ in_fresh_root() {
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   mkdir -p "$root/src"
   # The checkout as it stands (uncommitted changes included), without build folders or caches.
-  git ls-files -z --cached --others --exclude-standard | tar -C "$checkout" --null -T - -cf - \
+  tools/source_files.sh | tar -C "$checkout" --null -T - -cf - \
     --ignore-failed-read 2>/dev/null | tar -C "$root/src" -xf -
   git -C "$checkout" rev-parse HEAD >"$root/src/.fresh-root-commit" 2>/dev/null || true
   [ -z "$qt_cache" ] || mkdir -p "$qt_cache" "$root/var/cache/quorvale-qt"

@@ -31,7 +31,7 @@ fi
 source_dir="$out/quorvale-decrypt-$version"
 rm -rf "$out"
 mkdir -p "$source_dir"
-git ls-files -z --cached --others --exclude-standard | grep -zv '^packaging/debian/' |
+tools/source_files.sh | grep -zv '^packaging/debian/' |
   tar -C "$checkout" --null -T - -cf - --ignore-failed-read 2>/dev/null | tar -C "$source_dir" -xf -
 cp -r packaging/debian "$source_dir/debian"
 
