@@ -47,33 +47,6 @@ flags=(
   -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_freetype=OFF
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
 )
-# Widgets, dialogs, styles and text formats the window never shows or reads (its pages are
-# labels, buttons, list boxes, a tab bar and a plain text log; its dialogs are message boxes and
-# the file dialog with the list and tree views, line edit and completer that dialog uses), and
-# the parts of Core and Gui that only those or other programs use: about a tenth of the build.
-# (Menu bars and tool bars stay: Qt 6.4's Widgets compiles their headers in any case.)
-flags+=(
-  -DFEATURE_style_fusion=OFF -DFEATURE_style_stylesheet=OFF -DFEATURE_effects=OFF
-  -DFEATURE_commandlinkbutton=OFF -DFEATURE_datetimeedit=OFF -DFEATURE_calendarwidget=OFF
-  -DFEATURE_textbrowser=OFF -DFEATURE_splashscreen=OFF -DFEATURE_lcdnumber=OFF
-  -DFEATURE_fontcombobox=OFF -DFEATURE_toolbox=OFF -DFEATURE_mainwindow=OFF
-  -DFEATURE_dockwidget=OFF -DFEATURE_mdiarea=OFF -DFEATURE_statusbar=OFF
-  -DFEATURE_dial=OFF -DFEATURE_scroller=OFF -DFEATURE_graphicsview=OFF
-  -DFEATURE_graphicseffect=OFF -DFEATURE_syntaxhighlighter=OFF -DFEATURE_keysequenceedit=OFF
-  -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF -DFEATURE_progressdialog=OFF
-  -DFEATURE_inputdialog=OFF -DFEATURE_errormessage=OFF -DFEATURE_wizard=OFF
-  -DFEATURE_tablewidget=OFF -DFEATURE_tableview=OFF -DFEATURE_treewidget=OFF
-  -DFEATURE_datawidgetmapper=OFF -DFEATURE_columnview=OFF -DFEATURE_undoview=OFF
-  -DFEATURE_formlayout=OFF
-  -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
-  -DFEATURE_pdf=OFF -DFEATURE_movie=OFF -DFEATURE_picture=OFF -DFEATURE_undocommand=OFF
-  -DFEATURE_undostack=OFF -DFEATURE_undogroup=OFF -DFEATURE_systemtrayicon=OFF
-  -DFEATURE_sessionmanager=OFF -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF
-  -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF -DFEATURE_process=OFF
-  -DFEATURE_jalalicalendar=OFF -DFEATURE_hijricalendar=OFF -DFEATURE_islamiccivilcalendar=OFF
-  -DFEATURE_timezone=OFF -DFEATURE_gestures=OFF -DFEATURE_commandlineparser=OFF
-  -DFEATURE_transposeproxymodel=OFF -DFEATURE_concatenatetablesproxymodel=OFF
-)
 # Qt 6.4.2's Windows plugin still reaches for OpenGL where "dynamic OpenGL" is on, even with
 # OpenGL itself off; this makes that code need both, as everywhere else in the plugin.
 patch_file=src/plugins/platforms/windows/qwindowswindow.cpp
