@@ -40,7 +40,11 @@ TCountingWalk::TCountingWalk(std::vector<std::string> objects, const TAbortReque
 
 TCountingWalk::~TCountingWalk() {
   stop_.Set();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TCountingWalk::Finish() {
+  if (thread_.joinable()) thread_.join();
 }
 
 void TCountingWalk::Walk(std::vector<std::string> objects) {

@@ -23,6 +23,8 @@ class TCountingWalk {
   TCountingWalk(std::vector<std::string> objects, const TAbortRequest& run_abort);
   // Stops the walk and waits for its thread.
   ~TCountingWalk();
+  // Waits for the walk to go through the whole list (or stop with the run's abort).
+  void Finish();
   TCountingWalk(const TCountingWalk&) = delete;
   TCountingWalk& operator=(const TCountingWalk&) = delete;
 

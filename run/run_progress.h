@@ -54,6 +54,9 @@ class TRunProgress {
 
   // The counters the decrypter updates (TDecrypterClass::CountWorkIn).
   TWorkCounters& Work() { return work_; }
+  // Waits for the counting walk's total: after a whole run, which walked the same tree, it is
+  // at most moments behind, and the last figures are then exact.
+  void AwaitTotal() { counting_.Finish(); }
   // One more file's result handed to the front end.
   void FileDone() { files_done_.fetch_add(1, std::memory_order_relaxed); }
   TProgressFigures Figures() const;

@@ -123,6 +123,7 @@ void Decrypt(TDecrypterClass& decrypter, const TCliOptions& options, TRunHooks h
   TDecryptionRun run(decrypter, g_abort, hooks);
   run.SetJobs(options.jobs.value_or(TDecryptionRun::kJobsPerVolume));
   run.DecryptObjects(objects);
+  if (!g_abort.IsSet()) progress.AwaitTotal();
   console.progress.Unfollow();
   watcher.SetRunProgress(nullptr);
   decrypter.CountWorkIn(nullptr);
