@@ -47,8 +47,9 @@ await() {
   return 1
 }
 
-# The progress line, with bytes moving inside the large file before it ends.
-pane=$(await '[0-9.]+ (KiB|MiB|GiB) of (at least )?[0-9.]+ GiB, [0-9]+%, ' 600) || fail "no progress line"
+# The progress line, with bytes moving inside the large file before it ends (the small files
+# come to kibibytes only).
+pane=$(await '[0-9.]+ (MiB|GiB) of (at least )?[0-9.]+ GiB, [0-9]+%, ' 600) || fail "no progress line"
 line=$(printf '%s\n' "$pane" | grep -E ' of (at least )?[0-9]+ files?, ' | tail -n 1)
 echo "progress line: $line"
 printf '%s\n' "$line" | grep -Eq '^[0-9]+ of (at least )?[0-9]+ files?, .*/s, ' || fail "the progress line lacks its figures"

@@ -56,6 +56,8 @@ void TProgressLine::Unfollow() {
   if (!ticker_.joinable()) return;
   ticker_.join();
   const std::lock_guard lock(mutex_);
+  // A stop that came after the ticker's last look (a run that ended at once) is told all the same.
+  TellNewStops();
   ClearLocked();
   // A log reads where the run ended.
   if (mode_ == TProgressMode::Plain) {
@@ -86,15 +88,18 @@ void TProgressLine::Tick() {
   while (following_) {
     wake_.wait_for(lock, kTick);
     if (!following_) break;
-    // Two requests between two looks are both answered.
-    const unsigned requests = stop_requests_->load();
-    if (requests != stops_told_) {
-      if (stops_told_ == 0) TellStop(1);
-      if (requests > 1) TellStop(requests);
-      stops_told_ = requests;
-    }
+    TellNewStops();
     if (IsShown()) Draw();
   }
+}
+
+// Two requests between two looks are both answered.
+void TProgressLine::TellNewStops() {
+  const unsigned requests = stop_requests_->load();
+  if (requests == stops_told_) return;
+  if (stops_told_ == 0) TellStop(1);
+  if (requests > 1) TellStop(requests);
+  stops_told_ = requests;
 }
 
 void TProgressLine::TellStop(unsigned requests) {

@@ -50,6 +50,7 @@ class TProgressLine {
   // With the lock held:
   void Draw();
   void ClearLocked();
+  void TellNewStops();  // under the lock
   void TellStop(unsigned requests);
 
   const TProgressMode mode_;
