@@ -24,7 +24,12 @@ fail() {
 wineboot -i >/dev/null 2>&1
 unzip -q "$zip_file" -d "$work/zip"
 installed="$WINEPREFIX/drive_c/Program Files/Tervane Decrypter for Quorvale"
-shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tervane Decrypter for Quorvale.lnk"
+# A per-machine install (ALLUSERS=1) puts the entry in the common Start menu on Windows; Wine's
+# msi resolves ProgramMenuFolder to the installing user's Start menu whatever ALLUSERS says. Either
+# place counts, and uninstalling must clear both.
+shortcuts=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tervane Decrypter for Quorvale.lnk"
+  "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tervane Decrypter for Quorvale.lnk")
+shortcut_found() { for s in "${shortcuts[@]}"; do [ ! -f "$s" ] || { echo "$s"; return 0; }; done; return 1; }
 environment='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
 system_path() { wine reg query "$environment" /v PATH 2>/dev/null | tr -d '\r' | sed -n 's/^ *PATH *REG_[A-Z_]* *//p'; }
 # [INSTALLDIR] ends with a backslash.
@@ -45,7 +50,10 @@ $(diff <(echo "$want") <(echo "$held") || true)"
   said="$(wine "$installed/quorvale-decrypt.exe" --version | tr -d '\r')"
   [ "$said" = "Tervane Decrypter for Quorvale $version" ] || fail "$features: the installed quorvale-decrypt.exe says $said"
   if [ -f "$installed/decrypt_Quorvale.exe" ]; then
-    [ -f "$shortcut" ] || fail "$features: no Start menu entry for the window"
+    shortcut="$(shortcut_found)" || fail "$features: no Start menu entry for the window"
+    # The entry starts the installed window: its target path is in the link as text.
+    strings -a "$shortcut" | grep -Fqx 'C:\Program Files\Tervane Decrypter for Quorvale\decrypt_Quorvale.exe' \
+      || fail "$features: the Start menu entry does not start the installed window"
   else
     echo "test_msi.sh: this package holds no window, so there is no Start menu entry to check"
   fi
@@ -60,7 +68,7 @@ $(diff <(echo "$want") <(echo "$held") || true)"
 
   msiexec /x "$msi" /qn
   [ ! -e "$installed" ] || fail "$features: left after uninstalling: $(cd "$installed" && find . | tr '\n' ' ')"
-  [ ! -e "$shortcut" ] || fail "$features: the Start menu entry is left after uninstalling"
+  ! shortcut_found >/dev/null || fail "$features: the Start menu entry is left after uninstalling"
   ! on_path || fail "$features: the PATH entry is left after uninstalling"
   # Wine's msi leaves the separator it appended with the entry (PATH ends in ";"): an empty
   # element, which finds nothing; anything more is a fault.
