@@ -5,7 +5,9 @@
 # OUT/quorvale-decrypt-VERSION-linux-ARCH.tar.gz (OUT default build-tarball). The build folder is
 # OUT/build. Every time stamp in the archive is the date of packaging/debian/changelog's latest
 # entry, the same as the .deb files', and the archive's order and owners are fixed, so two builds of
-# one commit give the same bytes. Prints the archive's path last.
+# one commit give the same bytes. The build folder is configured with the tests, so that
+# tools/test_cli_releases.sh builds the command line's tests beside the very program shipped; only
+# the program and its manual page are built here. Prints the archive's path last.
 #   QD_JOBS=N   parallel compile jobs (default: the number of cores)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -24,8 +26,9 @@ eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 [[ $CXXFLAGS == *"-ffile-prefix-map=$checkout=."* ]] || CXXFLAGS+=" -ffile-prefix-map=$checkout=."
 rm -rf "$out"
 cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=None -DQD_STATIC=ON -DQD_BUILD_GUI=OFF \
-  -DQD_BUILD_TESTS=OFF -DQD_SANITIZE= -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build "$out/build" -j "${QD_JOBS:-$(nproc)}" >"$out/build.log" 2>&1 || {
+  -DQD_BUILD_TESTS=ON -DQD_SANITIZE= -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$out/build" -j "${QD_JOBS:-$(nproc)}" --target quorvale-decrypt man_quorvale-decrypt.1 \
+  >"$out/build.log" 2>&1 || {
   tail -n 40 "$out/build.log" >&2
   exit 1
 }
