@@ -1,5 +1,6 @@
-// The README's list of verdicts and of the summary's fields is the program's: each name the
-// program can show is explained there, and the README explains no name the program never shows.
+// The command line page's list of verdicts and of the summary's fields (docs/command-line.md) is
+// the program's: each name the program can show is explained there, and the page explains no name
+// the program never shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 namespace {
 
 std::string Readme() {
-  std::ifstream in(QD_README_PATH);
+  std::ifstream in(QD_COMMAND_LINE_PAGE);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

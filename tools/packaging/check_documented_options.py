@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Holds the README's option table against the program it documents.
+"""Holds the option table of the command line's page (docs/command-line.md) against the program
+it documents.
 
-    check_readme_options.py PROGRAM README
+    check_documented_options.py PROGRAM PAGE
 
-Every option that `PROGRAM --help` lists must have a row in the table under "## Command line",
-and every option the table names must be one that --help lists.
+Every option that `PROGRAM --help` lists must have a row in the table above the page's first
+section, and every option the table names must be one that --help lists.
 """
 import re
 import subprocess
@@ -13,12 +14,11 @@ import sys
 from help_options import help_option_names
 
 
-def table_options(readme):
-    with open(readme, encoding="utf-8") as text:
+def table_options(page):
+    with open(page, encoding="utf-8") as text:
         lines = text.read().splitlines()
-    start = lines.index("## Command line")
     options = set()
-    for line in lines[start + 1:]:
+    for line in lines:
         if line.startswith("## "):
             break
         if line.startswith("| `-"):
@@ -28,13 +28,13 @@ def table_options(readme):
 
 
 def main():
-    program, readme = sys.argv[1], sys.argv[2]
+    program, page = sys.argv[1], sys.argv[2]
     help_text = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
     help_options = help_option_names(help_text)
-    documented = table_options(readme)
-    problems = [f"{name} is in --help but not in the README's option table"
+    documented = table_options(page)
+    problems = [f"{name} is in --help but not in the option table of {page}"
                 for name in sorted(help_options - documented)]
-    problems += [f"{name} is in the README's option table but not in --help"
+    problems += [f"{name} is in the option table of {page} but not in --help"
                  for name in sorted(documented - help_options)]
     if not help_options:
         problems.append("--help lists no options")
