@@ -7,7 +7,10 @@
 #   flags, so statically too) passes against it inside fresh minimal roots of Debian 11 (bullseye,
 #   glibc 2.31) and Debian 13 (trixie): it must run on the releases administrators have, older and
 #   newer than the build machine's. The roots need nothing of this machine but python3, which one
-#   test runs. The signature samples the tests read are made here, by this machine's tools.
+#   test runs. The signature samples the tests read are made here, by this machine's tools;
+# - in the Debian 13 root the command line and its tests are also built from this checkout with
+#   that release's compiler and libraries (every warning an error there too) and the suite passes
+#   again, so the next release finds no fault first.
 #   tools/test_cli_releases.sh [BUILD]
 #   QD_CLI_RELEASES="bullseye trixie"   the releases (default both)
 #   QD_JOBS=N                           parallel compile jobs (default: the number of cores)
@@ -46,10 +49,22 @@ samples="$build/tests/signature-samples"
 rm -rf "$samples"  # made anew: the generator refuses a folder holding files it did not make
 python3 tools/make_signature_samples.py "$samples" >/dev/null
 tests="$build/tests/qd_cli_tests"
+static_run="ldd --version | head -n 1 && $tests --gtest_brief=1"
+# Built in the root without the window, as its own packages give it (the samples copied in).
+native_run="cmake -S . -B build-native -G Ninja -DCMAKE_BUILD_TYPE=Release -DQD_BUILD_GUI=OFF >/dev/null \
+  && cmake --build build-native -j ${QD_JOBS:-$(nproc)} --target quorvale-decrypt qd_cli_tests \
+  && cp -r $samples build-native/tests/ && build-native/tests/qd_cli_tests --gtest_brief=1"
 for release in ${QD_CLI_RELEASES:-bullseye trixie}; do
-  echo "--- the command line's tests in a fresh Debian $release root"
-  QD_FRESH_SUITE="$release" QD_FRESH_INCLUDE=python3 QD_FRESH_BIND="$build" \
-    tools/fresh_machine.sh -- "ldd --version | head -n 1 && $tests --gtest_brief=1"
+  if [ "$release" = trixie ]; then
+    echo "--- the command line's tests in a fresh Debian $release root, the static program's, then built there"
+    QD_FRESH_SUITE="$release" QD_FRESH_INCLUDE=python3,cmake,ninja-build,g++,libgtest-dev,zlib1g-dev \
+      QD_FRESH_BIND="$build" tools/fresh_machine.sh -- "$static_run && $native_run"
+  else
+    echo "--- the command line's tests in a fresh Debian $release root"
+    QD_FRESH_SUITE="$release" QD_FRESH_INCLUDE=python3 QD_FRESH_BIND="$build" tools/fresh_machine.sh -- "$static_run"
+  fi
 done
-echo "test_cli_releases.sh: the static command line passed its tests on ${QD_CLI_RELEASES:-bullseye trixie}" \
+built_there=""
+[[ " ${QD_CLI_RELEASES:-bullseye trixie} " != *" trixie "* ]] || built_there=", and built on trixie passed them there"
+echo "test_cli_releases.sh: the static command line passed its tests on ${QD_CLI_RELEASES:-bullseye trixie}$built_there" \
   "($((SECONDS - start)) s)"
