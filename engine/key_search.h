@@ -147,7 +147,8 @@ class TKeySearch {
 };
 
 // The key when this one encrypted file's own head and end test every key byte (a PNG, a
-// compound document, an SQLite database, most DOCX, XLSX and PDF files); std::nullopt otherwise.
+// compound document, an SQLite database, most DOCX, XLSX, OpenDocument, EPUB, Ogg and PDF
+// files); std::nullopt otherwise.
 std::optional<TDecryptionKey> KeyFromSingleFile(std::string_view encrypted_name, std::span<const std::uint8_t> head,
                                                 std::span<const std::uint8_t> tail, std::uint64_t size);
 

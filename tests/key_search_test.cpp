@@ -283,7 +283,8 @@ TEST(KeySearch, OneFileAloneGivesTheKeyOnlyWhenItsOwnHeadAndEndTestEveryByte) {
   };
   const Case cases[] = {{"plain.png", true},  {"word.doc", true},     {"rollback.sqlite", true}, {"office.docx", true},
                         {"v13.pdf", true},    {"jfif.jpg", false},    {"video.mp4", false},      {"bom.txt", false},
-                        {"lossy.webp", false}};
+                        {"lossy.webp", false}, {"office.odt", true},  {"template.ott", true},
+                        {"unordered.epub", true}, {"vorbis.ogg", true}};
   for (const Case& c : cases) {
     const std::string encrypted = Xor(SignatureSample(c.sample).content);
     const auto bytes = AsBytes(encrypted);
@@ -312,8 +313,8 @@ TEST(KeySearch, TheTypesNamedAsSettlingLeaveOutThoseAlreadyRead) {
     std::vector<std::string> named, not_named;
   };
   const Case cases[] = {
-      {{}, {".png", ".docx", ".pdf", ".doc", ".sqlite"}, {".jpg", ".bmp", ".mp4", ".txt"}},
-      {{"PNG", "ZIP"}, {".pdf", ".doc"}, {".png", ".docx", ".xlsx"}},
+      {{}, {".png", ".docx", ".pdf", ".doc", ".sqlite", ".odt", ".epub"}, {".jpg", ".bmp", ".mp4", ".txt"}},
+      {{"PNG", "ZIP"}, {".pdf", ".doc"}, {".png", ".docx", ".xlsx", ".odt", ".epub"}},
   };
   for (const Case& c : cases) {
     const std::string text = " " + TypesThatWouldSettleIt(c.seen) + ",";
