@@ -72,8 +72,15 @@ std::vector<TEntry> MakeTable() {
                  {{0, H("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D 49 48 44 52")},
                   Soft(16, H("00"), 0x80), Soft(20, H("00"), 0x80), Soft(26, H("00 00")), Soft(28, H("00"), 0xFE)}}}});
   t.push_back({"JPEG", {"jpg", "jpeg", "jpe", "jfif"}, true,
+               // Variants with soft bytes besides (the JFIF header's usual length, 16 without
+               // thumbnail; the byte order of the TIFF header inside Exif) give the key search's
+               // guesses for the key bytes the hard ones leave open; the variants without them
+               // still take every file.
                {{"JPEG (JFIF)", {{0, H("FF D8 FF E0")}, {6, H("4A 46 49 46 00")}}},
+                {"JPEG (JFIF)", {{0, H("FF D8 FF E0")}, Soft(4, H("00 10")), {6, H("4A 46 49 46 00")}}},
                 {"JPEG (Exif)", {{0, H("FF D8 FF E1")}, {6, H("45 78 69 66 00 00")}}},
+                {"JPEG (Exif)", {{0, H("FF D8 FF E1")}, {6, H("45 78 69 66 00 00")}, Soft(12, H("49 49 2A 00"))}},
+                {"JPEG (Exif)", {{0, H("FF D8 FF E1")}, {6, H("45 78 69 66 00 00")}, Soft(12, H("4D 4D 00 2A"))}},
                 {"JPEG", {{0, H("FF D8 FF")}}}}});
   t.push_back({"GIF", {"gif"}, true, {{"GIF (87a)", {{0, "GIF87a"}}}, {"GIF (89a)", {{0, "GIF89a"}}}}});
   // BMP: reserved words zero; every DIB header size (12 to 124) has zero upper bytes.
@@ -117,7 +124,11 @@ std::vector<TEntry> MakeTable() {
                {Riff("AVI", "AVI ", {{12, "LIST"}, {20, "hdrl"}}),
                 {"AVI (OpenDML)", {{0, "RIFF"}, {8, "AVI LIST"}, {20, "hdrl"}}}}});
   t.push_back({"FLAC", {"flac"}, true, {{"FLAC", {{0, "fLaC"}, Soft(4, H("00"), 0x7F), Soft(5, H("00 00 22"))}}}});
-  t.push_back({"Ogg", {"ogg", "oga", "ogv", "opus"}, true, {{"Ogg", {{0, H("4F 67 67 53 00")}}}}});
+  // Ogg; and as its usual first page, one that begins a stream (flags 2) at granule position 0,
+  // page 0 (the key search's guesses, as JPEG's above).
+  t.push_back({"Ogg", {"ogg", "oga", "ogv", "opus"}, true,
+               {{"Ogg", {{0, H("4F 67 67 53 00")}}},
+                {"Ogg", {{0, H("4F 67 67 53 00")}, Soft(5, H("02")), Soft(6, Zeros(8)), Soft(18, Zeros(4))}}}});
   t.push_back({"PDF", {"pdf"}, true, {{"PDF 1.x", {{0, "%PDF-1."}}}, {"PDF 2.x", {{0, "%PDF-2."}}}}});
   t.push_back({"ZIP", {"zip"}, true,
                {{"ZIP", {{0, H("50 4B 03 04")}}},
@@ -140,13 +151,18 @@ std::vector<TEntry> MakeTable() {
       {"odt", "OpenDocument text", "application/vnd.oasis.opendocument.text"},
       {"ods", "OpenDocument spreadsheet", "application/vnd.oasis.opendocument.spreadsheet"},
       {"odp", "OpenDocument presentation", "application/vnd.oasis.opendocument.presentation"},
-      {"odg", "OpenDocument drawing", "application/vnd.oasis.opendocument.graphics"}};
+      {"odg", "OpenDocument drawing", "application/vnd.oasis.opendocument.graphics"},
+      {"ott", "OpenDocument text template", "application/vnd.oasis.opendocument.text-template"},
+      {"ots", "OpenDocument spreadsheet template", "application/vnd.oasis.opendocument.spreadsheet-template"},
+      {"otp", "OpenDocument presentation template", "application/vnd.oasis.opendocument.presentation-template"}};
   for (const auto& odf : kOdf) {
     t.push_back({odf[1], {odf[0]}, true,
                  {MimetypeFirst(odf[1], odf[2]), {"OpenDocument (ZIP without mimetype)", {{0, H("50 4B 03 04")}}}}});
   }
-  // EPUB OCF: the mimetype file MUST come first, stored, without extra field.
-  t.push_back({"EPUB", {"epub"}, true, {MimetypeFirst("EPUB", "application/epub+zip")}});
+  // EPUB OCF: the mimetype file MUST come first, stored, without extra field; yet books in the
+  // wild (Debian's manuals among them) begin with META-INF/ and open everywhere: still a ZIP.
+  t.push_back({"EPUB", {"epub"}, true,
+               {MimetypeFirst("EPUB", "application/epub+zip"), {"EPUB (ZIP, another first entry)", {{0, H("50 4B 03 04")}}}}});
   t.push_back({"Compound file", {"doc", "xls", "ppt", "msg", "msi", "dot", "xlt", "pot"}, true,
                CompoundFile("Compound file v3", "Compound file v4")});
   // The version number after "{\\rtf" is left out by some writers ("{\\rtf\\ansi"); readers accept it.

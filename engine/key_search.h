@@ -34,7 +34,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/file_signatures.h"
 #include "engine/key_derivation.h"
+#include "engine/restored_check.h"
 
 // What the search reads of each file: its first and its last bytes (file_head.h ReadFileEnds).
 inline constexpr std::size_t kSearchHeadLength = 2048;
@@ -99,6 +101,29 @@ class TKeySearch {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> partial;  // (need, whole lanes)
   };
   struct TJudged;
+  // What an alternative's hard bytes leave open: its hard bits, and the whole lanes known (from
+  // the head alone, then with the end) that guesses may complete.
+  struct TOpenKey {
+    std::uint64_t need = 0, mask = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> lanes;  // (need, whole lanes)
+    const TKnownPlaintext* alternative = nullptr;
+  };
+
+  // The steps of Add: who the file is, what its hard bytes and end propose, what guesses do.
+  static std::uint64_t IdentityOf(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail,
+                                  std::uint64_t size, std::string_view check_type, std::string_view owner);
+  std::optional<TOpenKey> ProposeFromHardBytes(TStored& stored, const TKnownPlaintext& alternative) const;
+  void ProposeFromEnd(TStored& stored, TOpenKey& open) const;
+  void ProposeFromStatistics(TStored& stored, const std::vector<TOpenKey>& open) const;
+  static std::vector<std::uint8_t> LaneGuesses(const TStored& stored, const TKnownPlaintext& alternative,
+                                               std::size_t lane, const std::vector<std::uint8_t>& frequent,
+                                               std::size_t count);
+  static std::optional<std::uint8_t> EncryptedByte(const TStored& stored, std::uint64_t offset);
+  static std::optional<std::pair<std::uint64_t, std::uint64_t>> Overlay(const TStored& stored, std::uint64_t need,
+                                                                       std::uint64_t lanes, std::uint64_t at,
+                                                                       std::string_view bytes);
+  // The check of a file's kept ends decrypted with `key`.
+  static TRestoredCheck CheckUnder(const TStored& stored, std::uint64_t key);
 
   std::vector<std::uint64_t> Candidates() const;
   TJudged Judge(std::uint64_t key) const;
@@ -122,7 +147,8 @@ class TKeySearch {
 };
 
 // The key when this one encrypted file's own head and end test every key byte (a PNG, a
-// compound document, an SQLite database, most DOCX, XLSX and PDF files); std::nullopt otherwise.
+// compound document, an SQLite database, most DOCX, XLSX, OpenDocument, EPUB, Ogg and PDF
+// files); std::nullopt otherwise.
 std::optional<TDecryptionKey> KeyFromSingleFile(std::string_view encrypted_name, std::span<const std::uint8_t> head,
                                                 std::span<const std::uint8_t> tail, std::uint64_t size);
 

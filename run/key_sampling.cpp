@@ -12,8 +12,8 @@ namespace {
 
 class TSampler final : public TWalkVisitor {
  public:
-  TSampler(TKeySampling& sampling, TKeySearch& search, const TAbortRequest& abort)
-      : sampling_(sampling), search_(search), abort_(abort) {}
+  TSampler(TKeySampling& sampling, TKeySearch& search, TTextKeySearch& text, const TAbortRequest& abort)
+      : sampling_(sampling), search_(search), text_(text), abort_(abort) {}
 
   bool Wants(std::string_view name) override { return TDecrypterClass::FileMatchesCriteria(name); }
 
@@ -23,10 +23,16 @@ class TSampler final : public TWalkVisitor {
     if (!paths_met_.insert(file.path).second) return;
     ++sampling_.files_found;
     const auto set = KnownPlaintextFor(OutputNameFor(file.name), 1 << 20);
-    if (!set || !set->absence_is_mismatch) return;  // no evidence either way: not opened
+    if (!set) return;  // no evidence either way: not opened
+    const bool text = !set->absence_is_mismatch;
+    if (text && text_.Files() >= kTextFilesRead) return;
     platform::FileStatus status;
     auto input = file.folder->OpenForReading(file.name, file.follow_link, status);
     if (!input) return;
+    if (text) {
+      if (const auto head = ReadFileEnds(*input, status.size, kTextHeadLength, 0)) text_.Add(file.path, head->head);
+      return;
+    }
     const auto ends = ReadFileEnds(*input, status.size, kSearchHeadLength, kSearchTailLength);
     if (!ends) return;
     const std::string& path = file.path;
@@ -38,6 +44,7 @@ class TSampler final : public TWalkVisitor {
  private:
   TKeySampling& sampling_;
   TKeySearch& search_;
+  TTextKeySearch& text_;
   const TAbortRequest& abort_;
   std::unordered_set<std::string> paths_met_;
 };
@@ -47,10 +54,13 @@ class TSampler final : public TWalkVisitor {
 TKeySampling SampleForKey(const std::vector<std::string>& objects, const TAbortRequest& abort) {
   TKeySampling sampling;
   TKeySearch search;
-  TSampler sampler(sampling, search, abort);
+  TTextKeySearch text;
+  TSampler sampler(sampling, search, text, abort);
   TTreeWalk(sampler, abort).WalkObjects(objects);
   sampling.aborted = abort.IsSet();
   sampling.types_read = search.TypesSeen();
-  if (!sampling.aborted) sampling.decision = search.Decide();
+  if (sampling.aborted) return sampling;
+  sampling.decision = search.Decide();
+  if (!sampling.decision.evidence && sampling.decision.competing.empty()) sampling.text_key = text.Estimate();
   return sampling;
 }

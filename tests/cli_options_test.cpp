@@ -17,6 +17,7 @@ std::string Describe(const TCliOptions& o) {
   if (o.pair) text += "pair=" + (*o.pair)[0] + "," + (*o.pair)[1] + " ";
   if (o.key_text) text += "key=" + *o.key_text + " ";
   if (o.find_key) text += "find-key ";
+  if (o.accept_unproven_key) text += "accept-unproven ";
   if (o.dry_run) text += "dry-run ";
   if (o.delete_encrypted) text += "delete ";
   if (o.no_overwrite) text += "no-overwrite ";
@@ -48,6 +49,7 @@ TEST(CliOptions, EveryFormOfAnOptionMeansTheSame) {
       {{"--pa", "a.zonk", "a", "t"}, "pair=a.zonk,a [t]"},
       {{"--find", "t"}, "find-key [t]"},
       {{"--find-key", "--dry-run", "t"}, "find-key dry-run [t]"},
+      {{"--find-key", "--accept-unproven-key", "t"}, "find-key accept-unproven [t]"},
       {{"--find-key", "--dry", "t"}, "find-key dry-run [t]"},
       {{"--find-key", "-n", "t"}, "find-key dry-run [t]"},
       {{"--find-key", "--del", "--no-o", "t"}, "find-key delete no-overwrite [t]"},
@@ -115,6 +117,7 @@ TEST(CliOptions, EachMistakeGivesItsReason) {
       {{"--find-key", "--log=a", "--lo=b", "t"}, "--log may be given only once"},
       {{"--find-key", "-n", "--log=a", "t"}, "--dry-run writes nothing: it takes no --log or --report"},
       {{"--find-key", "-q"}, "no PATH to decrypt given"},
+      {{"--key", kKey, "--accept-unproven-key", "t"}, "--accept-unproven-key goes with --find-key"},
       {{"-n", "t"}, "give one of --pair ENCRYPTED ORIGINAL, --key HEX or --find-key"},
       {{"--fa\x1b[2Jst", "t"}, "unknown option --fa?[2Jst"},
   };

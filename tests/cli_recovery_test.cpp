@@ -11,6 +11,7 @@
 #include "engine/key_derivation.h"
 #include "engine/key_search.h"
 #include "tests/cli_runner.h"
+#include "tests/real_files.h"
 #include "tests/signature_samples.h"
 #include "tests/test_support.h"
 
@@ -274,6 +275,47 @@ TEST_F(Recovery, FindKeyLearnsTheKeyFromTheEncryptedFilesOrSaysWhatWouldSettleIt
       EXPECT_TRUE(run.out.empty()) << run.out.substr(0, 500);
     }
   }
+}
+
+// Debian's text files alone: the key their bytes support is shown with its evidence and sample
+// lines, used only with --accept-unproven-key, and then no encrypted file is deleted and every
+// report line says the key is unproven.
+TEST_F(Recovery, TextFilesAloneOfferAnUnprovenKeyUsedOnlyWhenAccepted) {
+  std::vector<std::pair<std::string, std::string>> texts;  // name below tree/, content
+  for (const auto& path : RealFiles("txt", 40)) {
+    const std::vector<std::uint8_t> bytes = ReadRealFile(path, "txt");
+    if (bytes.size() < 1024 || texts.size() == 6) continue;
+    texts.emplace_back("notes/t" + std::to_string(texts.size()) + ".txt", std::string(bytes.begin(), bytes.end()));
+  }
+  if (texts.empty()) GTEST_SKIP() << "none of Debian's text files are on this system";
+  for (const auto& [name, plain] : texts) Encrypt(name, plain);
+  const std::string unproven = "Unproven key from text: " + key + "\n";
+
+  const auto before = Snapshot(dir / "tree");
+  const Outcome refused = RunCli({"--find-key", dir / "tree"});
+  EXPECT_EQ(refused.exit_code, 1) << refused.err;
+  EXPECT_TRUE(Contains(refused.err, unproven)) << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "Key evidence: " + std::to_string(texts.size()) + " text files, ")) << refused.err;
+  EXPECT_TRUE(Contains(refused.err, "use it with --accept-unproven-key")) << refused.err;
+  EXPECT_FALSE(Contains(refused.err, "Encryption key: ")) << refused.err;
+  const Outcome looked = RunCli({"--find-key", "--dry-run", dir / "tree"});
+  EXPECT_EQ(looked.exit_code, 0) << looked.err;
+  EXPECT_TRUE(Contains(looked.err, unproven)) << looked.err;
+  EXPECT_TRUE(Contains(looked.out, dir / "tree/notes/t0.txt.zonk")) << looked.out;
+  EXPECT_EQ(Snapshot(dir / "tree"), before) << "nothing written without the option";
+
+  const std::string report = dir / "report.jsonl";
+  const Outcome run =
+      RunCli({"--find-key", "--accept-unproven-key", "--delete-encrypted", "--report", report, dir / "tree"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_TRUE(Contains(run.err, "--delete-encrypted is not followed: the key is unproven")) << run.err;
+  for (const auto& [name, plain] : texts) {
+    EXPECT_EQ(ReadFile(dir / ("tree/" + name)), plain) << name;
+    EXPECT_TRUE(Exists(dir / ("tree/" + name + ".zonk"))) << name << ": the encrypted file must be kept";
+  }
+  const std::vector<std::string> lines = SortedLines(ReadFile(report));
+  EXPECT_EQ(lines.size(), texts.size());
+  for (const std::string& line : lines) EXPECT_TRUE(Contains(line, ",\"key\":\"unproven\"}")) << line;
 }
 
 TEST_F(Recovery, FindKeyReadsEveryFileBeforeItChooses) {

@@ -34,6 +34,8 @@ TEST(FileSignatures, EveryRealFileIsVerifiedAsItsOwnVariant) {
       {"office.pptx", "Office Open XML (ZIP)"}, {"office.odt", "OpenDocument text"},
       {"office.ods", "OpenDocument spreadsheet"}, {"office.odp", "OpenDocument presentation"},
       {"office.odg", "OpenDocument drawing"}, {"book.epub", "EPUB"},
+      {"template.ott", "OpenDocument text template"}, {"template.ots", "OpenDocument spreadsheet template"},
+      {"template.otp", "OpenDocument presentation template"}, {"unordered.epub", "EPUB (ZIP, another first entry)"},
       {"word.doc", "Compound file v3"}, {"sheet.xls", "Compound file v3"}, {"slides.ppt", "Compound file v3"},
       {"mail.msg", "Compound file v3"}, {"setup.msi", "Compound file v3"}, {"letter.rtf", "RTF"},
       {"rollback.sqlite", "SQLite 3"}, {"wal.sqlite3", "SQLite 3"}, {"cli.db3", "SQLite 3"}, {"archive.7z", "7z"},

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <optional>
 #include <random>
 
 #include "engine/key_search.h"
+#include "engine/restored_check.h"
 #include "tests/real_files.h"
 #include "tests/signature_samples.h"
 #include "tests/test_support.h"
@@ -281,7 +283,8 @@ TEST(KeySearch, OneFileAloneGivesTheKeyOnlyWhenItsOwnHeadAndEndTestEveryByte) {
   };
   const Case cases[] = {{"plain.png", true},  {"word.doc", true},     {"rollback.sqlite", true}, {"office.docx", true},
                         {"v13.pdf", true},    {"jfif.jpg", false},    {"video.mp4", false},      {"bom.txt", false},
-                        {"lossy.webp", false}};
+                        {"lossy.webp", false}, {"office.odt", true},  {"template.ott", true},
+                        {"unordered.epub", true}, {"vorbis.ogg", true}};
   for (const Case& c : cases) {
     const std::string encrypted = Xor(SignatureSample(c.sample).content);
     const auto bytes = AsBytes(encrypted);
@@ -310,8 +313,8 @@ TEST(KeySearch, TheTypesNamedAsSettlingLeaveOutThoseAlreadyRead) {
     std::vector<std::string> named, not_named;
   };
   const Case cases[] = {
-      {{}, {".png", ".docx", ".pdf", ".doc", ".sqlite"}, {".jpg", ".bmp", ".mp4", ".txt"}},
-      {{"PNG", "ZIP"}, {".pdf", ".doc"}, {".png", ".docx", ".xlsx"}},
+      {{}, {".png", ".docx", ".pdf", ".doc", ".sqlite", ".odt", ".epub"}, {".jpg", ".bmp", ".mp4", ".txt"}},
+      {{"PNG", "ZIP"}, {".pdf", ".doc"}, {".png", ".docx", ".xlsx", ".odt", ".epub"}},
   };
   for (const Case& c : cases) {
     const std::string text = " " + TypesThatWouldSettleIt(c.seen) + ",";
@@ -335,6 +338,58 @@ TEST(KeySearch, EachRealTypeAloneGivesTheRightKeyOrNone) {
     }
     if (std::find(settling.begin(), settling.end(), e) != settling.end()) {
       EXPECT_TRUE(result) << e << " files alone should settle the key";
+    }
+  }
+}
+
+// Ends as the search reads them.
+struct TSearchEnds {
+  std::span<const std::uint8_t> head, tail;
+};
+TSearchEnds SearchEnds(std::span<const std::uint8_t> bytes) {
+  const std::size_t head = std::min(bytes.size(), kSearchHeadLength);
+  return {bytes.first(head), bytes.subspan(head).last(std::min(bytes.size() - head, kSearchTailLength))};
+}
+
+// Every real file whose check, over what the search reads of it, tests all 64 key bits settles
+// the key alone, whatever its type; no file gives a wrong key. Per type, how many files verify
+// and how many settle is printed.
+TEST(KeySearch, EachRealFileWhoseCheckVerifiesSettlesTheKeyAlone) {
+  if (!RealFilesHere()) GTEST_SKIP() << "none of Debian's files are on this system";
+  // The types this machine's packages give files of that verify over the search's reads: each
+  // must settle on some. (Debian's JPEGs and GIFs verify only over longer reads than the
+  // search's.) gzip's header fixes three key bytes and guesses cannot fill five: its files
+  // verify but settle only beside others.
+  const std::vector<std::string> must_settle = {"png", "pdf", "docx", "jar", "zip", "oga", "ott", "ots", "otp", "epub"};
+  const std::vector<std::string> settle_only_beside_others = {"gz"};
+  for (const std::string_view extension : RealFileExtensions()) {
+    const std::string e(extension);
+    std::size_t files = 0, verifying = 0, settled = 0;
+    for (const auto& path : RealFiles(e, 40)) {
+      const std::vector<std::uint8_t> plain = ReadRealFile(path, e);
+      if (plain.empty()) continue;
+      ++files;
+      const TSearchEnds ends = SearchEnds(plain);
+      const TRestoredCheck right = CheckRestoredEnds("x." + e, TRestoredEnds{ends.head, ends.tail, plain.size()});
+      const std::string encrypted = Xor(Text(plain), kKey);
+      const TSearchEnds sealed = SearchEnds(AsBytes(encrypted));
+      const auto key = KeyFromSingleFile("x." + e + ".zonk", sealed.head, sealed.tail, plain.size());
+      if (key) {
+        EXPECT_EQ(*key, kKey) << path;
+        ++settled;
+      }
+      if (right.verdict != TRestoredVerdict::Verified) continue;
+      ++verifying;
+      const bool alone = std::find(settle_only_beside_others.begin(), settle_only_beside_others.end(), e) ==
+                         settle_only_beside_others.end();
+      if (alone) {
+        EXPECT_TRUE(key) << path << " verifies with the right key, yet does not settle it alone";
+      }
+    }
+    std::cout << "  ." << e << ": " << files << " files, " << verifying << " verify, " << settled
+              << " settle the key alone\n";
+    if (std::find(must_settle.begin(), must_settle.end(), e) != must_settle.end() && files > 0) {
+      EXPECT_GT(settled, 0u) << "." << e << ": no real file settles the key alone";
     }
   }
 }

@@ -18,14 +18,15 @@ namespace {
 // libraries of Maven). Only their files are read, whatever else the machine holds, so that
 // another package installed for another reason can never change what the tests see.
 constexpr std::string_view kCorpusPackages[] = {
-    "adwaita-icon-theme", "bzip2-doc", "clamav-testfiles", "cmake-data", "fp-compiler-3.2.2",
+    "adwaita-icon-theme", "bzip2-doc", "clamav-testfiles", "cmake-data", "coreboot-utils-doc", "fp-compiler-3.2.2",
     "junit4-doc", "libguice-java", "libjsr166y-java-doc", "libmaven-resolver-java", "libmaven3-core-java",
-    "libreoffice-style-colibre", "libslf4j-java", "libtasn1-doc", "libtk8.6", "libxerces2-java-doc",
-    "python3-docx", "python3-scipy", "qt6-base-dev", "shared-mime-info", "sound-theme-freedesktop",
+    "libreoffice-common", "libreoffice-style-colibre", "libslf4j-java", "libtasn1-doc", "libtk8.6",
+    "libxerces2-java-doc", "live-manual-epub", "python3-docx", "python3-scipy", "qt6-base-dev", "shared-mime-info",
+    "sound-theme-freedesktop", "ubuntu-packaging-guide-epub",
 };
 
 // Where the packages put the files read (icons and sounds, documentation, Java archives, Python
-// packages' data): folders separated by ':', set by the build; none where the packages are not.
+// packages' data, LibreOffice's templates): folders separated by ':', set by the build; none where the packages are not.
 std::vector<std::string> Roots() {
   std::vector<std::string> roots;
   std::string_view list = QD_REAL_FILE_ROOTS;
@@ -133,8 +134,10 @@ std::vector<std::string_view> RealFileExtensions() {
   // manuals of /usr/share/doc (pdf, gz), maven and its libraries (jar), Java API manuals,
   // libreoffice-style-colibre and clamav-testfiles (zip, rtf), python3-docx (docx),
   // sound-theme-freedesktop (oga), SciPy's test sounds (wav, big-endian RIFX among them), Windows
-  // icons (ico), and SVG and text files.
-  return {"png", "gif", "bmp", "jpg", "pdf", "gz", "jar", "zip", "docx", "oga", "wav", "rtf", "ico", "svg", "txt"};
+  // icons (ico), SVG and text files, LibreOffice's templates (ott, ots, otp) and gallery (gif),
+  // two packages' EPUB books and a manual's photographs (jpg).
+  return {"png", "gif", "bmp", "jpg", "pdf", "gz", "jar", "zip", "docx", "oga", "wav",
+          "rtf", "ico", "svg", "txt", "ott", "ots", "otp", "epub"};
 }
 
 }  // namespace testing_support

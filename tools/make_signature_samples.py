@@ -134,7 +134,14 @@ for ext, media_type, pattern in (("odt", "text", r"OpenDocument Text"), ("ods", 
                                  ("odp", "presentation", r"OpenDocument Presentation"), ("odg", "graphics", r"OpenDocument Drawing")):
     zip_entries("office." + ext, pattern, [("content.xml", "<office:document-content/>"), ("META-INF/manifest.xml", "<m/>")],
                 first_stored=("mimetype", "application/vnd.oasis.opendocument." + media_type))
+for ext, media_type, pattern in (("ott", "text-template", r"OpenDocument Text Template"),
+                                 ("ots", "spreadsheet-template", r"OpenDocument Spreadsheet Template"),
+                                 ("otp", "presentation-template", r"OpenDocument Presentation Template")):
+    zip_entries("template." + ext, pattern, [("content.xml", "<office:document-content/>"), ("META-INF/manifest.xml", "<m/>")],
+                first_stored=("mimetype", "application/vnd.oasis.opendocument." + media_type))
 zip_entries("book.epub", r"EPUB document", [("META-INF/container.xml", "<container/>")], first_stored=("mimetype", "application/epub+zip"))
+# A book whose first entry is not the mimetype, as books in the wild are.
+zip_entries("unordered.epub", r"Zip archive|EPUB", [("META-INF/container.xml", "<container/>"), ("mimetype", "application/epub+zip")])
 
 streams = path("ole-streams")
 os.makedirs(streams, exist_ok=True)

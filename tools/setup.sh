@@ -16,7 +16,10 @@ packages+=(zlib1g-dev clang)  # CRC-32 and inflate for the checks; libFuzzer for
 packages+=(adwaita-icon-theme maven python3-docx sound-theme-freedesktop fp-compiler tk8.6 bzip2-doc
           libtasn1-doc shared-mime-info
           junit4-doc libxerces2-java-doc libjsr166y-java-doc libreoffice-style-colibre clamav-testfiles
-          python3-scipy)  # SciPy's test sounds: WAV files of every kind, big-endian RIFX among them
+          python3-scipy  # SciPy's test sounds: WAV files of every kind, big-endian RIFX among them
+          libreoffice-common  # office templates (.ott, .ots, .otp) and the gallery's GIFs
+          live-manual-epub ubuntu-packaging-guide-epub  # EPUB books, first entry mimetype or not
+          coreboot-utils-doc)  # photographs (JPEG) in a manual
 # The corpus reads only these packages' files (the list in tests/real_files.cpp), never the rest of
 # the machine.
 packages+=(passwd)  # useradd and userdel: the accounts that tests run as root make for themselves

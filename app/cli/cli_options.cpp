@@ -43,6 +43,12 @@ const std::vector<TOptionDefinition>& Options() {
       {"--find-key", 0, {},
        "learn the key from the leading bytes of the encrypted files\nunder the PATHs (photos, documents, archives, ...)",
        [](TCliOptions& o, std::span<const std::string>) -> TApplied { o.find_key = true; return {}; }, true},
+      {"--accept-unproven-key", 0, {},
+       "with --find-key, when only text files give a key: decrypt\nwith it although no check can prove it (every output is\nreported unproven; no encrypted file is deleted)",
+       [](TCliOptions& o, std::span<const std::string>) -> TApplied {
+         o.accept_unproven_key = true;
+         return {};
+       }},
       {"--dry-run", 'n', {}, "print the key and the encrypted files that would be\ndecrypted; write nothing",
        [](TCliOptions& o, std::span<const std::string>) -> TApplied { o.dry_run = true; return {}; }},
       {"--delete-encrypted", 0, {},
@@ -233,6 +239,9 @@ TResult<TCliOptions, TUsageError> ParseCliOptions(const std::vector<std::string>
   const int key_sources = int{options.pair.has_value()} + int{options.key_text.has_value()} + int{options.find_key};
   if (key_sources != 1) {
     return TUsageError{"give one of --pair ENCRYPTED ORIGINAL, --key HEX or --find-key"};
+  }
+  if (options.accept_unproven_key && !options.find_key) {
+    return TUsageError{"--accept-unproven-key goes with --find-key"};
   }
   if (options.dry_run && (options.log_file || options.report_file)) {
     return TUsageError{"--dry-run writes nothing: it takes no --log or --report"};

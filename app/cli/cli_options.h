@@ -17,6 +17,8 @@ struct TCliOptions {
   std::optional<std::vector<std::string>> pair;  // the two files, in the order given
   std::optional<std::string> key_text;
   bool find_key = false;
+  // --find-key may decrypt with a key only text files support, which no check can prove.
+  bool accept_unproven_key = false;
   bool dry_run = false;
   bool delete_encrypted = false;
   bool no_overwrite = false;

@@ -23,9 +23,25 @@ std::string GroupText(const TKeySearch::TGroup& group) {
   return text.append(" in ").append(folders.empty() ? std::string("?") : folders);
 }
 
+// The key text files support, with its evidence for a person to judge: the files and bytes, the
+// share of valid text per key position, a few first lines decrypted with it.
+void ShowUnprovenKey(const TTextKeyEstimate& estimate) {
+  std::cerr << "Unproven key from text: " << KeyText(estimate.key) << '\n';
+  std::string shares;
+  for (const double share : estimate.valid_share) {
+    shares.append(shares.empty() ? "" : " ").append(std::to_string(static_cast<int>(share * 100.0))).append("%");
+  }
+  std::cerr << "Key evidence: " << Counted(estimate.files, "text file") << ", " << estimate.bytes
+            << " bytes; valid text per key byte: " << shares << "; no check can prove a key from text\n";
+  for (const auto& [name, line] : estimate.first_lines) {
+    std::cerr << "  " << PrintableName(name) << ": " << line << '\n';
+  }
+}
+
 // The key from the encrypted files themselves, with what supports it and the files that
 // contradict it.
-TStep<TChosenKey> FindKey(const std::vector<std::string>& objects, const TAbortRequest& abort) {
+TStep<TChosenKey> FindKey(const TCliOptions& options, const std::vector<std::string>& objects,
+                          const TAbortRequest& abort) {
   const TKeySampling sampling = SampleForKey(objects, abort);
   if (sampling.aborted) return TExitCode{kExitAborted};
   const TKeySearch::TDecision& decision = sampling.decision;
@@ -34,6 +50,16 @@ TStep<TChosenKey> FindKey(const std::vector<std::string>& objects, const TAbortR
            (decision.competing_owners ? ", and the groups belong to different owners" : ""));
     for (const TKeySearch::TGroup& group : decision.competing) std::cerr << "  " << GroupText(group) << '\n';
     Report("choose one with --key KEY, or give an encrypted file and its original with --pair");
+    return TExitCode{kExitNoKey};
+  }
+  if (!decision.evidence && sampling.text_key) {
+    ShowUnprovenKey(*sampling.text_key);
+    if (options.accept_unproven_key || options.dry_run) {
+      return TChosenKey{sampling.text_key->key, TKeyOrigin::FoundKey, {}, true};
+    }
+    Report("no key could be confirmed: only text files give one, and no check can prove it; judge the lines "
+           "above (--dry-run shows what would be decrypted), then use it with --accept-unproven-key, or give an "
+           "encrypted file and its original with --pair");
     return TExitCode{kExitNoKey};
   }
   if (!decision.evidence) {
@@ -85,5 +111,5 @@ TStep<TChosenKey> ChooseKey(const TCliOptions& options, const std::vector<std::s
     ShowKey(key);
     return TChosenKey{key, TKeyOrigin::GivenKey, {}};
   }
-  return FindKey(objects, abort);
+  return FindKey(options, objects, abort);
 }

@@ -36,7 +36,7 @@ const char* VerdictName(TRestoredVerdict verdict) {
 }  // namespace
 
 // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + std::string.
-std::string ReportLine(const std::string& encrypted_path, const TFileResult& result) {
+std::string ReportLine(const std::string& encrypted_path, const TFileResult& result, bool key_unproven) {
   const bool completed = result.outcome == TFileOutcome::Decrypted ||
                          result.outcome == TFileOutcome::DecryptedAndDeleted ||
                          result.outcome == TFileOutcome::AlreadyRestored;
@@ -54,6 +54,7 @@ std::string ReportLine(const std::string& encrypted_path, const TFileResult& res
   line.append(",\"signature\":");
   line.append(completed && !result.signature.empty() ? JsonString(result.signature) : std::string("null"));
   if (completed && !result.content_type.empty()) line.append(",\"content\":").append(JsonString(result.content_type));
+  if (key_unproven) line.append(",\"key\":\"unproven\"");
   line.append("}");
   return line;
 }
@@ -65,7 +66,7 @@ TRecordResult<TReportWriter> TReportWriter::Create(const std::string& path) {
 }
 
 void TReportWriter::Add(const std::string& encrypted_path, const TFileResult& result) {
-  pending_ += ReportLine(encrypted_path, result);
+  pending_ += ReportLine(encrypted_path, result, key_unproven_);
   pending_ += '\n';
   if (pending_.size() >= kFlushThreshold) {
     target_.Write(pending_);  // a failure is kept and reported by Commit

@@ -5,7 +5,8 @@
 // outcome: decrypted, decrypted-and-deleted, output-not-created, failed, not-opened,
 // output-exists (--no-overwrite) or not-encrypted; "check" is verified, mismatch or unchecked;
 // "check" and "signature" are null for a file whose output was not completed, and "signature" is
-// null when the output's extension has no entry. Names are written by JsonString (json_text.h).
+// null when the output's extension has no entry; "key":"unproven" ends every line of a run whose
+// key only text supports (--accept-unproven-key). Names are written by JsonString (json_text.h).
 // The file is written like the log file (run/output_target.h): replaced only once complete.
 #pragma once
 
@@ -22,6 +23,8 @@ class TReportWriter {
 
   std::optional<platform::FileIdentity> Identity() const { return target_.Identity(); }
   void Add(const std::string& encrypted_path, const TFileResult& result);
+  // Every line from now on says the run's key is unproven.
+  void MarkKeyUnproven() { key_unproven_ = true; }
   // Writes what is buffered and puts the file in place, or says why it is not.
   TRecordResult<> Commit();
 
@@ -30,7 +33,8 @@ class TReportWriter {
 
   TOutputTarget target_;
   std::string pending_;
+  bool key_unproven_ = false;
 };
 
 // The line Add writes for one file, without its line end.
-std::string ReportLine(const std::string& encrypted_path, const TFileResult& result);
+std::string ReportLine(const std::string& encrypted_path, const TFileResult& result, bool key_unproven = false);
