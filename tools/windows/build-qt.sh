@@ -47,17 +47,64 @@ flags=(
   -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_freetype=OFF
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
 )
+# Widgets, dialogs and styles the window never shows (its pages are labels, buttons, group boxes,
+# list boxes, a combo box, a progress bar, a tab bar and a plain text log; its boxes are message
+# boxes and the file dialog, with the list and tree views, line edit and completer that dialog
+# uses; the system's own style, windowsvista, draws them), and parts of Gui and Core that only
+# other programs use: text formats it neither reads nor writes (ODF, Markdown, PDF), animated
+# and recorded pictures, undo stacks, the PPM and XBM image formats, other calendars, and
+# shared memory, tray icons and command line parsing. Some stay although the window does not use
+# them, because Qt 6.4 compiles code that needs them whatever the features: menus, menu bars,
+# tool bars and main windows (src/widgets/compat/removed_api.cpp includes qmenubar.h and
+# qtoolbar.h, and a tool bar needs a main window), and command link buttons, input dialogs and
+# table views (the windowsvista style names them). Features that change how the window behaves
+# beyond what it shows stay too: UI effects (the system asks for them), gestures, session
+# management (logging off closes the window as it asks), time zones and processes.
+flags+=(
+  -DFEATURE_style_fusion=OFF -DFEATURE_style_stylesheet=OFF
+  -DFEATURE_datetimeedit=OFF -DFEATURE_calendarwidget=OFF
+  -DFEATURE_textbrowser=OFF -DFEATURE_splashscreen=OFF -DFEATURE_lcdnumber=OFF
+  -DFEATURE_fontcombobox=OFF -DFEATURE_toolbox=OFF -DFEATURE_dockwidget=OFF
+  -DFEATURE_mdiarea=OFF -DFEATURE_statusbar=OFF -DFEATURE_dial=OFF -DFEATURE_scroller=OFF
+  -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF -DFEATURE_syntaxhighlighter=OFF
+  -DFEATURE_keysequenceedit=OFF -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF
+  -DFEATURE_progressdialog=OFF -DFEATURE_errormessage=OFF
+  -DFEATURE_wizard=OFF -DFEATURE_tablewidget=OFF
+  -DFEATURE_treewidget=OFF -DFEATURE_datawidgetmapper=OFF -DFEATURE_columnview=OFF
+  -DFEATURE_undoview=OFF -DFEATURE_formlayout=OFF
+  -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
+  -DFEATURE_pdf=OFF -DFEATURE_movie=OFF -DFEATURE_picture=OFF -DFEATURE_undocommand=OFF
+  -DFEATURE_undostack=OFF -DFEATURE_undogroup=OFF -DFEATURE_systemtrayicon=OFF
+  -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF
+  -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF -DFEATURE_commandlineparser=OFF
+  -DFEATURE_jalalicalendar=OFF -DFEATURE_hijricalendar=OFF -DFEATURE_islamiccivilcalendar=OFF
+  -DFEATURE_transposeproxymodel=OFF -DFEATURE_concatenatetablesproxymodel=OFF
+)
+# Plugins the program does not load: the ICO image reader (its pictures are PNG; its icon is a
+# Windows resource). Each plugin compiles its own precompiled header, which costs more than the
+# plugin's sources.
+flags+=(-DFEATURE_ico=OFF)
+# Edits of the source, each a file and a sed expression that must change it.
 # Qt 6.4.2's Windows plugin still reaches for OpenGL where "dynamic OpenGL" is on, even with
 # OpenGL itself off; this makes that code need both, as everywhere else in the plugin.
-patch_file=src/plugins/platforms/windows/qwindowswindow.cpp
-patch_expression='s/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(opengl) \&\& QT_CONFIG(dynamicgl)/'
+patches=(
+  'src/plugins/platforms/windows/qwindowswindow.cpp'
+  's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(opengl) \&\& QT_CONFIG(dynamicgl)/'
+)
+# The "minimal" platform plugin is neither linked into the program (a static Qt links only the
+# default platform, windows) nor used by its tests (they run the real window under Wine); the
+# frame buffer and device discovery libraries of src/platformsupport serve only Linux plugins.
+patches+=(
+  'src/plugins/platforms/CMakeLists.txt' 's/^    add_subdirectory(minimal)$/    # minimal: not built/'
+  'src/CMakeLists.txt' 's/^    add_subdirectory(platformsupport)$/    # platformsupport: not built/'
+)
 # HarfBuzz is written to be compiled as one translation unit (its own harfbuzz.cc includes every
 # source); compiled in batches of 16 it takes a fraction of the time of its 53 files one by one.
 harfbuzz_cmake=src/3rdparty/harfbuzz-ng/CMakeLists.txt
 harfbuzz_unity='set_target_properties(BundledHarfbuzz PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)'
 version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
 compiler="$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
-key="$(printf '%s\n' "$version" "$compiler" "${flags[@]}" "$patch_expression" "$harfbuzz_unity" |
+key="$(printf '%s\n' "$version" "$compiler" "${flags[@]}" "${patches[@]}" "$harfbuzz_unity" |
   sha256sum | cut -c1-12)"
 cache="${QD_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvale-decrypt}"
 prefix="$cache/qt-$version-mingw64-$key"
@@ -98,7 +145,14 @@ else
     apt-get source --download-only "qt6-base=$version" >/dev/null 2>&1
     dpkg-source -x --no-check qt6-base_*.dsc source >/dev/null
     rm -f qt6-base_*
-    sed -i "$patch_expression" "source/$patch_file"
+    set -- "${patches[@]}"
+    while [ $# -gt 0 ]; do
+      cp "source/$1" "source/$1.orig"
+      sed -i "$2" "source/$1"
+      ! cmp -s "source/$1" "source/$1.orig" || { echo "Qt for Windows: the edit $2 does not apply to $1" >&2; exit 1; }
+      rm "source/$1.orig"
+      shift 2
+    done
     printf '\n%s\n' "$harfbuzz_unity" >>"source/$harfbuzz_cmake"
   )
   cmake -G Ninja -S "$work/source" -B "$work/build" \
