@@ -50,24 +50,29 @@ int main(int argc, char** argv) {
   std::uint64_t files = 0;
   const auto walk = [&] { files = DryRun(objects, false, abort, {}, {}); };
   std::uint64_t counted = 0;
+  // Waiting for the counting walk joins its thread: no polling of the waiting thread is timed.
+  double walk_ended = 0;  // when the run's walk ended, from the start of walk_and_count
   const auto walk_and_count = [&] {
+    const auto start = std::chrono::steady_clock::now();
     TCountingWalk counting(objects, abort);
     files = DryRun(objects, false, abort, {}, {});
-    while (!counting.Done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    counted = counting.Files();
+    walk_ended = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    counting.Finish();
+    counted = counting.Done() ? counting.Files() : 0;
   };
   const auto count_alone = [&] {
     TCountingWalk counting(objects, abort);
-    while (!counting.Done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    counting.Finish();
   };
   walk();  // warm the cache
-  std::vector<double> walk_wall, walk_cpu, both_wall, both_cpu, count_wall, count_cpu;
+  std::vector<double> walk_wall, walk_cpu, both_wall, both_cpu, count_wall, count_cpu, beside_wall;
   for (int round = 0; round < rounds; ++round) {
     const bool walk_first = round % 2 == 0;
     Timing alone;
     Timing both;
     if (walk_first) alone = Time(walk);
     both = Time(walk_and_count);
+    beside_wall.push_back(walk_ended);
     if (!walk_first) alone = Time(walk);
     const Timing count = Time(count_alone);
     count_wall.push_back(count.wall);
@@ -82,7 +87,11 @@ int main(int argc, char** argv) {
   std::printf("walk alone:              wall %.3f s, cpu %.3f s\n", Median(walk_wall), Median(walk_cpu));
   std::printf("counting walk alone:     wall %.3f s, cpu %.3f s\n", Median(count_wall), Median(count_cpu));
   std::printf("walk + counting walk:    wall %.3f s, cpu %.3f s\n", Median(both_wall), Median(both_cpu));
+  std::printf("  of which the walk:     wall %.3f s\n", Median(beside_wall));
   std::printf("ratio (with / without):  wall %.2f, cpu %.2f\n", Median(both_wall) / Median(walk_wall),
               Median(both_cpu) / Median(walk_cpu));
+  std::printf("the walk, beside / alone: wall %.2f\n", Median(beside_wall) / Median(walk_wall));
+  std::printf("counting walk / walk:    wall %.2f, cpu %.2f\n", Median(count_wall) / Median(walk_wall),
+              Median(count_cpu) / Median(walk_cpu));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/decrypter_class.h"
+#include "platform/thread_priority.h"
 #include "run/tree_walk.h"
 
 namespace {
@@ -48,6 +49,8 @@ void TCountingWalk::Finish() {
 }
 
 void TCountingWalk::Walk(std::vector<std::string> objects) {
+  // Its totals only inform: where the processors or the disks are scarce, the run goes first.
+  platform::LowerThisThreadsPriority();
   try {
     TCounter counter(*this);
     TTreeWalk(counter, stop_, kHandleShare).WalkObjects(objects);

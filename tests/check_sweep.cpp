@@ -1,7 +1,8 @@
 // A sweep over every file of the machine under the folders given (by default /usr/share and the
 // system's Python packages) whose extension has a check: each is checked as restored with the
-// right key, and what would be a mismatch is printed with its reason. It never fails: what it
-// finds are candidates for the fixed corpus (tests/real_files.cpp), not faults of this machine.
+// right key; what would be a mismatch is printed with its reason, and a file whose content is
+// another known type than its name's with both types. It never fails: what it finds are
+// candidates for the fixed corpus (tests/real_files.cpp), not faults of this machine.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   if (roots.empty()) roots = {"/usr/share", "/usr/lib/python3/dist-packages"};
   std::set<std::string> checked;
   for (const TCheckedExtension& c : CheckedExtensions()) checked.insert(std::string(c.extension));
-  std::uint64_t files = 0, mismatches = 0;
+  std::uint64_t files = 0, mismatches = 0, mislabelled = 0;
   for (const std::string& root : roots) {
     std::error_code error;
     std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied, error);
@@ -35,11 +36,17 @@ int main(int argc, char** argv) {
       const TRestoredCheck check = CheckRestored(
           name, {std::span(bytes).first(head), std::span(bytes).last(tail), static_cast<std::uint64_t>(bytes.size())});
       ++files;
+      // A file whose content is another known type than its name's: a real mislabelled file.
+      if (check.verdict != TRestoredVerdict::Mismatch && !check.content_type.empty() && check.content_type != check.type) {
+        ++mislabelled;
+        std::cout << "named " << check.type << ", holds " << check.content_type << ": " << it->path().string() << '\n';
+      }
       if (check.verdict != TRestoredVerdict::Mismatch) continue;
       ++mismatches;
       std::cout << "mismatch: " << it->path().string() << ": " << check.reason << '\n';
     }
   }
-  std::cout << "Checked " << files << " files of checked types; " << mismatches << " would be a mismatch\n";
+  std::cout << "Checked " << files << " files of checked types; " << mismatches << " would be a mismatch, "
+            << mislabelled << " hold another known type than their name's\n";
   return 0;
 }

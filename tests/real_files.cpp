@@ -129,6 +129,14 @@ std::vector<std::uint8_t> ReadRealFile(const std::filesystem::path& path, std::s
   return status == Z_STREAM_END ? inflated : std::vector<std::uint8_t>{};
 }
 
+std::vector<std::uint8_t> UnpackedPackageFile(std::string_view package, std::string_view path) {
+  const std::filesystem::path unpacked =
+      std::filesystem::path(QD_PACKAGE_FILES_DIR) / std::string(package) / std::string(path).substr(path.find_first_not_of('/'));
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(unpacked, error))) return {};
+  return ReadRealFile(unpacked, "");
+}
+
 std::vector<std::string_view> RealFileExtensions() {
   // adwaita-icon-theme and libtk8.6 (png, gif), fp-compiler (bmp), qt6-base-dev (jpg), the
   // manuals of /usr/share/doc (pdf, gz), maven and its libraries (jar), Java API manuals,

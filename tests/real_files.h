@@ -21,6 +21,11 @@ std::vector<std::filesystem::path> RealFiles(std::string_view extension, std::si
 // The content of a real file (inflated when Debian stored it compressed, see above).
 std::vector<std::uint8_t> ReadRealFile(const std::filesystem::path& path, std::string_view extension);
 
+// A single file of a Debian package that the set-up does not install (it would bring servers
+// with it) but unpacks alone (tools/unpack_package_files.sh), by the package's name and the
+// file's path in it; empty where it was not unpacked.
+std::vector<std::uint8_t> UnpackedPackageFile(std::string_view package, std::string_view path);
+
 // The extensions the corpus holds files of, with the package set-up that brings them.
 std::vector<std::string_view> RealFileExtensions();
 

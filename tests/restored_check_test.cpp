@@ -25,6 +25,7 @@ namespace {
 using testing_support::ReadRealFile;
 using testing_support::RealFileExtensions;
 using testing_support::RealFiles;
+using testing_support::UnpackedPackageFile;
 using Key = std::array<std::uint8_t, 8>;
 
 Key SeededKey(std::uint32_t seed) {
@@ -332,7 +333,10 @@ TEST(RestoredCheck, TheContentDecidesTheVerdictOfRealAndMislabelledFiles) {
   const std::vector<std::uint8_t> oga = RealFileWhere("oga", any);
   const std::vector<std::uint8_t> rifx = RealFileWhere("wav", [](const auto& b) { return BeginsWith(b, "RIFX"); });
   const std::vector<std::uint8_t> rtf = RealFileWhere("rtf", any);
-  if (png.empty() || jar.empty() || pdf.empty() || oga.empty() || rifx.empty() || rtf.empty()) {
+  // Really so named by its writers: a JPEG under a .png name.
+  const std::vector<std::uint8_t> jpeg_named_png =
+      UnpackedPackageFile("cacti", "/usr/share/doc/cacti/html/images/single-syslog-deployment.png");
+  if (png.empty() || jar.empty() || pdf.empty() || oga.empty() || rifx.empty() || rtf.empty() || jpeg_named_png.empty()) {
     GTEST_SKIP() << "the packages tools/setup.sh installs are not all here";
   }
   // An RTF as some writers leave it, without the version number after "{\rtf".
@@ -348,6 +352,8 @@ TEST(RestoredCheck, TheContentDecidesTheVerdictOfRealAndMislabelledFiles) {
   };
   const std::vector<std::uint8_t> text = Bytes(std::string(3000, 'a') + "\nplain words, no picture\n");
   const TCase cases[] = {
+      {"a JPEG that its package names .png", jpeg_named_png, "single-syslog-deployment.png", TRestoredVerdict::Verified,
+       "PNG", "JPEG"},
       {"a PNG named .jpg", png, "photo.jpg", TRestoredVerdict::Verified, "JPEG", "PNG"},
       {"a PNG named .gif", png, "anim.gif", TRestoredVerdict::Verified, "GIF", "PNG"},
       {"a Java archive named .pdf", jar, "manual.pdf", TRestoredVerdict::Verified, "PDF", "ZIP"},

@@ -27,3 +27,5 @@ packages+=(fonts-wine)  # a free Tahoma with the metrics the window is laid out 
 packages+=(python3-fonttools)  # its copy with the line metrics Windows reads (tools/gui/make_window_font.py)
 packages+=(fuse3 libfuse3-dev pkgconf)  # the file system that loses power and fails on demand (tests/crash_fs)
 "$(dirname "$0")/install_packages.sh" "${packages[@]}"
+# Single real files of packages that would bring servers with them: unpacked, not installed.
+"$(dirname "$0")/unpack_package_files.sh"

@@ -19,17 +19,21 @@ void KeepNoDialogRecordFiles() {
   }
 }
 
-TNoDialogRecord::TNoDialogRecord() {
+TNoDialogRecord::TNoDialogRecord() : keys_before_(DialogStoreKeysNow()) {
   const QSettings store(QSettings::UserScope, kStore);
   for (const QString& key : store.allKeys()) before_.insert(key, store.value(key));
 }
 
 TNoDialogRecord::~TNoDialogRecord() {
-  QSettings store(QSettings::UserScope, kStore);
-  if (store.allKeys().isEmpty()) return;  // nothing written (or nowhere to write it)
-  store.clear();
-  for (auto it = before_.cbegin(); it != before_.cend(); ++it) store.setValue(it.key(), it.value());
-  store.sync();
+  {
+    QSettings store(QSettings::UserScope, kStore);
+    if (!store.allKeys().isEmpty()) {  // something written (and somewhere to write it)
+      store.clear();
+      for (auto it = before_.cbegin(); it != before_.cend(); ++it) store.setValue(it.key(), it.value());
+      store.sync();
+    }
+  }  // closed: its keys are let go before they are looked at
+  RemoveDialogStoreKeysMadeSince(keys_before_);
 }
 
 }  // namespace ui

@@ -6,13 +6,16 @@
 // KeepNoDialogRecordFiles points every file-based settings store of the user at a path below
 // which nothing can be created (the program's own file), once, at start-up. A TNoDialogRecord
 // held around a dialog puts the store back as it was before the dialog, for a store that lives
-// elsewhere (the registry): the values the dialog wrote are removed, earlier ones restored.
+// elsewhere (the registry): the values the dialog wrote are removed, earlier ones restored, and
+// the keys that the store made meanwhile are removed again (dialog_store_keys.h).
 // GUI thread only.
 #pragma once
 
 #include <QMap>
 #include <QString>
 #include <QVariant>
+
+#include "ui/dialog_store_keys.h"
 
 namespace ui {
 
@@ -26,6 +29,7 @@ class TNoDialogRecord {
   TNoDialogRecord& operator=(const TNoDialogRecord&) = delete;
 
  private:
+  TDialogStoreKeys keys_before_;  // looked at before the store is opened, which may make them
   QMap<QString, QVariant> before_;
 };
 

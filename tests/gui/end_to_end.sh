@@ -6,7 +6,8 @@
 # On Linux a second run, with a key from one encrypted file and deletion asked for, shows a
 # mismatch, a refusal and a file kept in the saved log, and leaves the fresh HOME it ran under
 # empty (no record of the folders its dialogs showed); QD_E2E_SCREENSHOT names where its
-# Results page is saved as a picture.
+# Results page is saved as a picture. Under Wine the full run's dialogs leave no key of their
+# settings store in the registry that was not there before, and keep one that was.
 # Usage: end_to_end.sh PROGRAM CLOSE-HELPER, or end_to_end.sh --wine PROGRAM.exe CLOSE-HELPER.exe
 # DROP-HELPER.exe for the Windows build under Wine (paths handed to it in Windows form). Under Wine
 # the demo tree lies in a folder named in Cyrillic, outside code page 1252: the shell's folder
@@ -152,6 +153,12 @@ fi
 expect_exit "$pid" 0 "terms declined"
 
 echo "3. terms accepted: a run over the demo tree from the window, then the window closed"
+if [ -n "$launcher" ]; then
+  # The dialogs' settings store is the registry of this build's own prefix: it starts without it.
+  # A key there before a dialog stays; one that the dialog's store made is removed again.
+  wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\QtProject\Kept' /v mark /d before /f >/dev/null 2>&1 || fail "could not make a key before the run"
+fi
 # Under Wine the program starts in the demo folder, where its save dialog opens.
 [ -z "$launcher" ] || cd "$work/$demo"
 start "$(path_of "$work/pair/photo.jpg.zonk")" "$(path_of "$work/pair/photo.jpg")"
@@ -193,6 +200,10 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
         tries=$((tries + 1))
       done
       xdotool search --onlyvisible --name "$picker_title" >/dev/null 2>&1 && fail "the folder browser did not close"
+      sleep 0.5
+      wine reg query 'HKCU\Software\QtProject\Kept' /v mark 2>/dev/null | grep -q before ||
+        fail "a dialog removed a key of the settings store that was there before it"
+      wine reg delete 'HKCU\Software\QtProject' /f >/dev/null 2>&1 || fail "could not remove the key made before"
       sleep 0.5
       $launcher "$dropper" "Tervane Decrypter for Quorvale" "$(path_of "$work/$demo")" || fail "could not drop the folder"
       # The drop is a posted message: handled once the window's queue reaches it.
@@ -259,6 +270,19 @@ if window=$(wait_window "^Tervane Decrypter for Quorvale$"); then
       sleep 1
       tries=$((tries + 1))
     done
+    if [ -n "$launcher" ]; then
+      # Once no save dialog is open (a late Return may have opened one again), no key of the
+      # store is left either.
+      tries=0
+      while [ $tries -lt 10 ] && wine reg query 'HKCU\Software\QtProject' >/dev/null 2>&1; do
+        dialog=$(xdotool search --onlyvisible --name "^Save log file as$" 2>/dev/null | head -n 1)
+        [ -z "$dialog" ] || press "$dialog" Escape
+        sleep 1
+        tries=$((tries + 1))
+      done
+      wine reg query 'HKCU\Software\QtProject' >/dev/null 2>&1 &&
+        fail "the save dialog left a settings key that was not there before: $(wine reg query 'HKCU\Software\QtProject' /s 2>&1 | tr -d '\r' | tr '\n' ' ')"
+    fi
   else
     fail "no save dialog"
   fi
