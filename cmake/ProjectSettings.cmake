@@ -32,3 +32,8 @@ if(WIN32)
   add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
   add_link_options(-Wl,--no-insert-timestamp)
 endif()
+
+# Folders that installing creates get fixed permissions, not the installing user's umask: the
+# packages made from an install (the Windows .zip) hold the same bytes whoever builds them.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -6,8 +6,8 @@
 #       builds the sources of this checkout once more and compares each PACKAGE (made from them
 #       before, by tools/package.sh or tools/windows/package.sh) with its new copy: a .deb
 #       (tools/packaging/build_debs.sh), the .tar.gz (tools/packaging/build_tarball.sh) or the
-#       Windows .zip (the programs alone, cross-built with tools/windows/build.sh's settings and
-#       packed by cpack; needs Qt for Windows, cached by tools/windows/build-qt.sh). CI runs this
+#       Windows .zip (tools/windows/build_zip.sh, the programs alone; needs Qt for Windows, cached
+#       by tools/windows/build-qt.sh). CI runs this
 #       on the packages its earlier legs made, so only the second build is extra.
 #   tools/reproducible.sh [--windows] [COMMIT]
 #       builds COMMIT (default HEAD; uncommitted changes are not built) twice, in two fresh clones,
@@ -42,8 +42,7 @@ build() {
     if [[ $kinds == *zip* ]]; then
       # The programs alone: the tests are no part of the .zip, and leaving them out must not
       # change a byte of it.
-      QD_BUILD_TESTS=OFF tools/windows/build.sh >/dev/null
-      (cd build-windows && cpack -G ZIP -B "$folder/zip" >/dev/null)
+      QD_BUILD_TESTS=OFF tools/windows/build_zip.sh "$folder/zip" >/dev/null
       cp "$folder"/zip/*.zip "$folder/packages/"
     fi
   )

@@ -24,6 +24,9 @@ name="quorvale-decrypt-$version-linux-$arch"
 # The flags Debian builds with; dpkg-buildflags maps this checkout's path to "." (fixfilepath).
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 [[ $CXXFLAGS == *"-ffile-prefix-map=$checkout=."* ]] || CXXFLAGS+=" -ffile-prefix-map=$checkout=."
+# The build folder is outside the checkout: the files generated there are named by paths relative
+# to it too (they reach the symbols the linker's build ID is computed over).
+CXXFLAGS+=" -ffile-prefix-map=$out/build=build"
 rm -rf "$out"
 cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=None -DQD_STATIC=ON -DQD_BUILD_GUI=OFF \
   -DQD_BUILD_TESTS=ON -DQD_SANITIZE= -DCMAKE_INSTALL_PREFIX=/usr >/dev/null

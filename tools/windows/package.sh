@@ -13,15 +13,10 @@ cd "$(dirname "$0")/../.."
 root="$(pwd)"
 
 tools/install_packages.sh python3-pefile unzip wixl msitools
-tools/windows/build.sh    # both programs (Qt for Windows built once, cached) and the tests
+# Both programs (Qt for Windows built once, cached) and the tests, then the .zip.
+zip_file="$(tools/windows/build_zip.sh build-windows/packages | tail -n 1)"
 [ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up and configured: the clean-root check stops here
-rm -rf build-windows/packages
-# Every file's time in the archive is the date of the changelog's latest entry (cpack reads
-# SOURCE_DATE_EPOCH), as in the Linux packages.
-SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l packaging/debian/changelog -S Timestamp)"
-export SOURCE_DATE_EPOCH
-(cd build-windows && cpack -G ZIP -B "$root/build-windows/packages" >/dev/null)
-zip_file="$(ls build-windows/packages/*.zip)"
+zip_file="build-windows/packages/$(basename "$zip_file")"
 echo "Built $zip_file"
 
 fail() {
