@@ -21,6 +21,10 @@ std::vector<std::filesystem::path> RealFiles(std::string_view extension, std::si
 // The content of a real file (inflated when Debian stored it compressed, see above).
 std::vector<std::uint8_t> ReadRealFile(const std::filesystem::path& path, std::string_view extension);
 
+// Every regular file of the fixed list of packages under the corpus's folders (no link followed),
+// sorted by path: the whole corpus, whatever its type.
+const std::vector<std::filesystem::path>& RealCorpusFiles();
+
 // The extensions the corpus holds files of, with the package set-up that brings them.
 std::vector<std::string_view> RealFileExtensions();
 
