@@ -46,14 +46,14 @@ def main() -> int:
                 break
     summary["processor"] = processor
     say(f"processor: {processor}, {os.cpu_count()} logical cores")
-    say(f"{'row':<36} {'candidate':>12} {'baseline':>12} {'ratio':>7} {'target':>8}  result")
-    say("-" * 88)
+    say(f"{'row':<48} {'candidate':>12} {'baseline':>12} {'ratio':>7} {'target':>8}  result")
+    say("-" * 100)
     with open(os.path.join(results, "rows.tsv")) as f:
         rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
     for row_id, title, cand_text, base_text, target, nbytes in rows:
         t = load_times(results, row_id)
         if not t["candidate"] or not t["baseline"]:
-            say(f"{title:<36} (no measurements)")
+            say(f"{title:<48} (no measurements)")
             continue
         mc = statistics.median(t["candidate"])
         mb = statistics.median(t["baseline"])
@@ -64,7 +64,7 @@ def main() -> int:
             target = float(target)
             verdict = "PASS" if ratio <= target else "MISS"
             target_text = "<= " + format(target, "g")
-        say(f"{title:<36} {fmt_s(mc):>12} {fmt_s(mb):>12} {ratio:7.2f} {target_text:>8}  {verdict}")
+        say(f"{title:<48} {fmt_s(mc):>12} {fmt_s(mb):>12} {ratio:7.2f} {target_text:>8}  {verdict}")
         entry = {
             "row": row_id, "title": title, "candidate": cand_text, "baseline": base_text,
             "runs_candidate": len(t["candidate"]), "runs_baseline": len(t["baseline"]),
@@ -82,7 +82,7 @@ def main() -> int:
                 per_round.append(m["candidate"] / m["baseline"])
         if per_round:
             entry["round_ratios"] = per_round
-            say(f"{'':<36} ratio per round: " + " ".join(f"{x:.2f}" for x in per_round))
+            say(f"{'':<48} ratio per round: " + " ".join(f"{x:.2f}" for x in per_round))
         nbytes = int(nbytes)
         if nbytes:
             mib = nbytes / (1 << 20)
@@ -90,7 +90,7 @@ def main() -> int:
             entry["throughput_baseline_mib_s"] = mib / mb
             entry["throughput_ratio"] = mb / mc
             goal = f" (target >= {1 / target:.2f})" if target else ""
-            say(f"{'':<36} {mib / mc:8.0f} MiB/s {mib / mb:6.0f} MiB/s  throughput ratio {mb / mc:.2f}{goal}")
+            say(f"{'':<48} {mib / mc:8.0f} MiB/s {mib / mb:6.0f} MiB/s  throughput ratio {mb / mc:.2f}{goal}")
         summary["rows"].append(entry)
 
     mem_path = os.path.join(results, "memory.tsv")
@@ -107,8 +107,8 @@ def main() -> int:
             # "About the same": within 10% (a size-dependent buffer would be ~64x larger).
             verdict = "PASS" if ratio <= 1.10 else "MISS"
             say()
-            say(f"{'peak memory (max RSS, median)':<36} {'16 MiB file':>12} {'1 GiB file':>12} {'ratio':>7} {'target':>8}  result")
-            say(f"{'':<36} {small:9.0f} KiB {big:9.0f} KiB {ratio:7.2f} {'<= 1.1':>8}  {verdict}")
+            say(f"{'peak memory (max RSS, median)':<48} {'16 MiB file':>12} {'1 GiB file':>12} {'ratio':>7} {'target':>8}  result")
+            say(f"{'':<48} {small:9.0f} KiB {big:9.0f} KiB {ratio:7.2f} {'<= 1.1':>8}  {verdict}")
             summary["memory"] = {"max_rss_kib_16mib": mem["16MiB"], "max_rss_kib_1gib": mem["1GiB"],
                                  "median_16mib_kib": small, "median_1gib_kib": big,
                                  "ratio": ratio, "verdict": verdict}

@@ -3,12 +3,12 @@
 #
 # Usage: bench/run.sh [DATA_DIR]        (default DATA_DIR: /tmp/quorvale-bench)
 #
-# One-time setup on a fresh Debian 12 machine (not done by this script):
-#   apt-get install -y hyperfine time cmake ninja-build g++ python3
-#
 # Environment knobs: QD_BENCH_KEY (default 0123456789ABCDEF), QD_BENCH_ROUNDS (5),
 # QD_BENCH_RUNS (3 timed runs per command per round), QD_BENCH_WARMUP (2 per command per round),
-# QD_BENCH_SCALE=1 (also the rows over 1,000,000 entries; their data, made once, takes minutes).
+# QD_BENCH_SCALE=1 (also the rows over 1,000,000 entries; their data, made once, takes minutes),
+# QD_BENCH_CORES (0,1: the cores of the rows limited to two), QD_BENCH_BIN (the program measured),
+# QD_BENCH_ONLY (row ids separated by
+# spaces: only those rows, e.g. "real real1 real2 real12"; the memory and chunk rows need "memory").
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -19,12 +19,10 @@ ROUNDS=${QD_BENCH_ROUNDS:-5}
 RUNS=${QD_BENCH_RUNS:-3}
 WARMUP=${QD_BENCH_WARMUP:-2}
 BUILD=$ROOT/build-bench
-BIN=$BUILD/app/quorvale-decrypt
+BIN=${QD_BENCH_BIN:-$BUILD/app/quorvale-decrypt}  # another build of the program, to compare
 
-for tool in hyperfine python3 cmake ninja; do
-  command -v "$tool" >/dev/null || { echo "run.sh: $tool missing (apt-get install -y hyperfine time cmake ninja-build g++ python3)" >&2; exit 1; }
-done
-[[ -x /usr/bin/time ]] || { echo "run.sh: /usr/bin/time missing (apt-get install -y time)" >&2; exit 1; }
+# What the rows need, installed when missing (as root, or through sudo).
+"$ROOT/tools/install_packages.sh" hyperfine time cmake ninja-build g++ gcc python3 zlib1g-dev
 
 # --- build -------------------------------------------------------------------------------
 if [[ ! -x $BIN ]]; then
@@ -36,15 +34,31 @@ fi
 # --- the plain C loop of the tree row ---------------------------------------------------
 LOOP=$BUILD/plain_loop
 if [[ ! -x $LOOP || $HERE/plain_loop.c -nt $LOOP ]]; then
-  command -v gcc >/dev/null || { echo "run.sh: gcc missing (apt-get install -y gcc)" >&2; exit 1; }
   mkdir -p "$BUILD"
   gcc -O2 -o "$LOOP" "$HERE/plain_loop.c"
+fi
+
+# --- the real-file tree's maker (the corpus the tests read, tests/real_files.cpp) -----------------
+MAKE_REAL=$BUILD/make_real_tree
+if [[ ! -x $MAKE_REAL || $HERE/make_real_tree.cpp -nt $MAKE_REAL || $ROOT/tests/real_files.cpp -nt $MAKE_REAL ]]; then
+  g++ -O2 -std=c++20 -I"$ROOT" -DQD_REAL_FILE_ROOTS='"/usr/share:/usr/lib/python3/dist-packages"' \
+    -o "$MAKE_REAL" "$HERE/make_real_tree.cpp" "$ROOT/tests/real_files.cpp" -lz
 fi
 
 # --- data --------------------------------------------------------------------------------
 if ! grep -qx "key=${KEY^^}" "$DATA/.complete" 2>/dev/null; then
   echo "== making data in $DATA"
   python3 "$HERE/make_data.py" "$DATA" --key "$KEY"
+fi
+
+# The real-file tree: made again whenever the packages' files (dpkg's lists) are newer.
+REAL=$DATA/real
+if [[ ! -f $DATA/.complete-real ]] || ! grep -qx "key=${KEY^^}" "$DATA/.complete-real" ||
+   [[ -n $(find /var/lib/dpkg/info -name '*.list' -newer "$DATA/.complete-real" -print -quit) ]]; then
+  echo "== making the real-file tree in $REAL"
+  rm -rf "$REAL"
+  "$MAKE_REAL" "$KEY" "$REAL"
+  echo "key=${KEY^^}" >"$DATA/.complete-real"
 fi
 
 SCALE=$DATA/scale
@@ -68,6 +82,7 @@ clean_outputs() {
   find "$SMALL" -type f ! -name '*.zonk' -delete
   find "$TREE" -type f -name 'z*' ! -name '*.zonk' -delete
   find "$TREE" -type f -name '.*.part' -delete
+  find "$REAL" -type f ! -name '*.zonk' -delete
   [[ ! -d $SCALE ]] || find "$SCALE" -type f ! -name '*.zonk' ! -name 'o*.dat' -delete
 }
 clean_outputs
@@ -86,15 +101,21 @@ mkdir -p "$RESULTS"
 # The machine may be shared: its load before (and, in the summary, after) the rows.
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$RESULTS/machine.txt"
 
-# row ID TITLE TARGET BYTES SHELL CAND_CMD CAND_PREP BASE_CMD BASE_PREP CLEANUP
+# row ID TITLE TARGET BYTES SHELL CAND_CMD CAND_PREP BASE_CMD BASE_PREP CLEANUP [EXIT_CODES_OK]
+# (EXIT_CODES_OK=any: a non-zero exit code does not stop the row, as when the check of restored
+# files flags some of the real files.)
 # (hyperfine 1.15 takes one --cleanup, run after each command's runs: it must suit both.)
 # Runs ROUNDS hyperfine invocations, swapping the order of the two commands each round, each
 # with its own warm-up, so slow drifts of the machine hit both commands alike.
+ONLY=${QD_BENCH_ONLY:-}
+wanted() { [[ -z $ONLY || " $ONLY " == *" $1 "* ]]; }
 row() {
+  wanted "$1" || return 0
   local id=$1 title=$2 target=$3 bytes=$4 shell=$5
-  local cand=$6 cand_prep=$7 base=$8 base_prep=$9 cleanup=${10}
+  local cand=$6 cand_prep=$7 base=$8 base_prep=$9 cleanup=${10} codes=${11:-0}
   local shell_opt=()
   [[ $shell == none ]] && shell_opt=(-N)
+  [[ $codes == any ]] && shell_opt+=(-i)
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$title" "$cand" "$base" "$target" "$bytes" >>"$RESULTS/rows.tsv"
   echo
   echo "== $title"
@@ -177,12 +198,54 @@ row small "10,000 small files" 0.8 0 none \
 # 3b. The 9,000-file tree (8,881 .zonk files among 100,000 entries) against the least a program
 #     can do for it: bench/plain_loop.c, one thread, open, read, XOR, write, close per file and
 #     none of the tool's checks. Outputs deleted (and written back) before every run.
-row tree "9,000-file tree vs a plain C loop" 1.0 0 none \
+row tree "9,000-file tree vs a plain C loop" 0.6 0 none \
   "$BIN --key $KEY $TREE" "bash -c \"find $TREE -type f -name 'z*' ! -name '*.zonk' -delete; sync\"" \
   "$LOOP $KEY $TREE" "bash -c \"find $TREE -type f -name 'z*' ! -name '*.zonk' -delete; sync\"" \
   "bash -c \"find $TREE -type f -name 'z*' ! -name '*.zonk' -delete\""
 
+# 3c. The same tree with one worker, and eight workers against the default (four on a local disk):
+#     on a machine with more cores than four, eight must not be slower.
+tree_prep="bash -c \"find $TREE -type f -name 'z*' ! -name '*.zonk' -delete; sync\""
+tree_clean="bash -c \"find $TREE -type f -name 'z*' ! -name '*.zonk' -delete\""
+row tree1 "9,000-file tree --jobs 1 vs loop [$(nproc) cores]" 1.2 0 none \
+  "$BIN --jobs 1 --key $KEY $TREE" "$tree_prep" "$LOOP $KEY $TREE" "$tree_prep" "$tree_clean"
+row jobs8 "9,000-file tree --jobs 8 vs default [$(nproc) cores]" 1.0 0 none \
+  "$BIN --jobs 8 --key $KEY $TREE" "$tree_prep" "$BIN --key $KEY $TREE" "$tree_prep" "$tree_clean"
+
+# 3d. The real-file tree (every file of the tests' corpus packages, encrypted: ~12,700 files of
+#     ~100 types, 160 MiB) against the plain C loop, with the default workers and with one. The
+#     check of restored files reads what it finds there, as in a real run.
+real_prep="bash -c \"find $REAL -type f ! -name '*.zonk' -delete; sync\""
+real_clean="bash -c \"find $REAL -type f ! -name '*.zonk' -delete\""
+row real "real-file tree vs C loop [$(nproc) cores]" 0.5 0 none \
+  "$BIN --key $KEY $REAL" "$real_prep" "$LOOP $KEY $REAL" "$real_prep" "$real_clean" any
+row real1 "real-file tree --jobs 1 vs loop [$(nproc) cores]" 1.2 0 none \
+  "$BIN --jobs 1 --key $KEY $REAL" "$real_prep" "$LOOP $KEY $REAL" "$real_prep" "$real_clean" any
+
+# 3e. The rows above limited to two cores (both programs), as on a small machine.
+CORES=${QD_BENCH_CORES:-0,1}
+PIN="taskset -c $CORES"
+NCORES=$($PIN nproc)
+row real2 "real-file tree vs C loop [$NCORES cores]" 0.5 0 none \
+  "$PIN $BIN --key $KEY $REAL" "$real_prep" "$PIN $LOOP $KEY $REAL" "$real_prep" "$real_clean" any
+row real12 "real-file tree --jobs 1 vs loop [$NCORES cores]" 1.2 0 none \
+  "$PIN $BIN --jobs 1 --key $KEY $REAL" "$real_prep" "$PIN $LOOP $KEY $REAL" "$real_prep" "$real_clean" any
+row tree2 "9,000-file tree vs C loop [$NCORES cores]" 0.6 0 none \
+  "$PIN $BIN --key $KEY $TREE" "$tree_prep" "$PIN $LOOP $KEY $TREE" "$tree_prep" "$tree_clean"
+row tree12 "9,000-file tree --jobs 1 vs loop [$NCORES cores]" 1.2 0 none \
+  "$PIN $BIN --jobs 1 --key $KEY $TREE" "$tree_prep" "$PIN $LOOP $KEY $TREE" "$tree_prep" "$tree_clean"
+
+# 3f. Cold reads: the 1 GiB file with every page dropped from the cache before each run, against
+#     cat doing the same (needs root; left out otherwise).
+if [[ -w /proc/sys/vm/drop_caches ]]; then
+  drop="bash -c \"rm -f $DATA/big/big.bin $DATA/big/out; sync; echo 3 > /proc/sys/vm/drop_caches\""
+  row cold "1 GiB file, cold cache" 1.053 "$BIG_BYTES" shell \
+    "$BIN --key $KEY $BIG > /dev/null" "$drop" "cat $BIG > $DATA/big/out" "$drop" \
+    "rm -f $DATA/big/big.bin $DATA/big/out"
+fi
+
 # 4. Peak memory for a 16 MiB and the 1 GiB file (3 runs each, alternating).
+if wanted memory; then
 echo
 echo "== peak memory (/usr/bin/time -v, maximum resident set size)"
 : >"$RESULTS/memory.tsv"
@@ -205,6 +268,7 @@ echo "== chunk sizes (bench/chunk_sizes.cpp, 1 GiB into /dev/null, ratio to alig
 if command -v g++ >/dev/null && g++ -O2 -std=c++20 -o "$BUILD/chunk_sizes" "$HERE/chunk_sizes.cpp"; then
   "$BUILD/chunk_sizes" "$BIG" /dev/null 5 | tee "$RESULTS/chunk_sizes.txt"
 fi
+fi
 
 echo
 echo "== summary (medians over $((ROUNDS * RUNS)) runs per command; ratio = candidate / baseline time)"
@@ -212,7 +276,7 @@ python3 "$HERE/report.py" "$RESULTS"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)" | tee -a "$RESULTS/machine.txt"
 
 # Optional GUI run, owned by another part of the team: given the tree with .zonk files.
-if [[ -x $HERE/gui_run.sh ]]; then
+if [[ -z $ONLY && -x $HERE/gui_run.sh ]]; then
   echo
   echo "== bench/gui_run.sh $TREE $KEY"
   "$HERE/gui_run.sh" "$TREE" "$KEY" || echo "(gui_run.sh exited with status $?)"

@@ -19,6 +19,7 @@
 #include "engine/decrypter_setting.h"
 #include "engine/file_names.h"
 #include "engine/restored_check.h"
+#include "engine/space_ledger.h"
 #include "engine/key_derivation.h"
 #include "engine/output_record.h"
 #include "engine/work_counters.h"
@@ -142,7 +143,10 @@ class TDecrypterClass {
   void SetReplaceExistingOutputs(bool replace) { replace_outputs_ = replace; }
   // The disk every output is made, written, named and every encrypted file deleted through: the
   // real one unless a test hands in another, which must outlive the decrypter's use of it.
-  void UseDisk(platform::Disk& disk) { disk_ = &disk; }
+  void UseDisk(platform::Disk& disk) {
+    disk_ = &disk;
+    space_.Forget();  // what it knew of the space came from the disk before
+  }
   // Where ProcessFile tells how far its files have got (engine/work_counters.h), or nullptr for
   // nowhere; the counters must outlive the decrypter's use of them.
   void CountWorkIn(TWorkCounters* counters) { work_ = counters; }
@@ -192,6 +196,7 @@ class TDecrypterClass {
   std::unordered_set<std::string> keep_encrypted_;
   bool replace_outputs_ = true;
   platform::Disk* disk_ = &platform::Disk::Real();
+  mutable TSpaceLedger space_;  // the free space of the volumes written to
   std::atomic<bool> deletion_stopped_{false};
   TWorkCounters* work_ = nullptr;
 };

@@ -47,15 +47,14 @@ struct TDecrypterClass::TOpenedFile {
   platform::File input;
   platform::FileStatus status;
   std::string output_name;
+  // What stood under the output name when the file was opened: one look serves the steps that
+  // decide whether and how the output may be written (the commit looks again where it replaces).
+  std::optional<platform::FileStatus> output_seen;
   TOutputRecord* outputs = nullptr;  // of the run, when it keeps one
   std::uint64_t streamed = 0;        // bytes read through, already in the work counters
 };
 
 namespace {
-
-// Free space that stays free whatever a run restores: a volume filled to its last block stops
-// everyone else on it, root's own services included.
-constexpr std::uint64_t kReservePercent = 5;
 
 // The steps whose failure TFileResult::failure names.
 constexpr const char* kCreateFailed = "creating the output failed: ";
@@ -64,13 +63,6 @@ constexpr const char* kWriteFailed = "writing the output failed: ";
 constexpr const char* kFlushFailed = "flushing the output to disk failed: ";
 constexpr const char* kNamingFailed = "giving the output its name failed: ";
 constexpr const char* kFolderFlushFailed = "flushing its folder to disk failed: ";
-
-bool SpaceHolds(platform::Disk& disk, const platform::Folder& folder, std::uint64_t size) {
-  const auto space = disk.Space(folder);
-  if (!space) return true;  // the system cannot tell: the write itself still fails cleanly
-  const std::uint64_t reserve = space->total / 100 * kReservePercent;
-  return space->available > reserve && space->available - reserve >= size;
-}
 
 }  // namespace
 
@@ -180,7 +172,7 @@ TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
   // create, that owner's files. Only a file's one and only name is taken as its owner's word.
   if (file.status.links > 1) return TRefusal::InputHasOtherNames;
   if (file.input.HasHoles(file.status)) return TRefusal::HasHoles;
-  if (const auto existing = file.folder->StatusOf(file.output_name)) {
+  if (const auto& existing = file.output_seen) {
     if (FileMatchesCriteria(file.output_name)) return TRefusal::OutputIsEncryptedName;
     if (existing->owner != file.status.owner) return TRefusal::OutputOwnedByOther;
     switch (file.folder->KindOf(file.output_name)) {
@@ -197,7 +189,7 @@ TRefusal TDecrypterClass::OutputRefusal(TOpenedFile& file) const {
       default: return TRefusal::OutputNotReplaceable;
     }
   }
-  if (!SpaceHolds(*disk_, *file.folder, file.status.size)) return TRefusal::NoSpace;
+  if (!space_.Admit(*disk_, *file.folder, file.status.size)) return TRefusal::NoSpace;
   return TRefusal::None;
 }
 
@@ -313,11 +305,13 @@ std::optional<TDecrypterClass::TOpenedFile> TDecrypterClass::OpenStep(const plat
     if (platform::IsOutOfHandles(error)) result.failure_reason = error.Reason();
     return std::nullopt;
   }
-  return TOpenedFile{&folder, name, {}, std::move(*input), status, OutputNameFor(name)};
+  TOpenedFile file{&folder, name, {}, std::move(*input), status, OutputNameFor(name), std::nullopt};
+  file.output_seen = folder.StatusOf(file.output_name);
+  return file;
 }
 
 // Commits the output. With a run's record, another file of the run may have placed its output
-// under the same name since OutputRefusal looked: that output is not replaced (refusal
+// under the same name since the file was opened: that output is not replaced (refusal
 // OutputNotReplaceable), and the one placed here joins the record.
 platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platform::ReplacementFile& output,
                                                       bool durable, bool replace_existing,
@@ -330,15 +324,27 @@ platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platfor
     result.failure_reason = kFlushFailed + error.Reason();
     return error;
   }
-  if (!file.outputs) return output.Commit(durable, replace_existing);
+  // A name that was free when the file was opened is taken only while it is still free: whatever
+  // took it since (another file of the run, another process) passed none of the looks at an
+  // existing output, so it is never replaced, and no look at it is needed here.
+  const bool replaces = replace_existing && file.output_seen.has_value();
+  if (!file.outputs) return output.Commit(durable, replaces);
   const auto made = output.Content().Status();
   const auto hold = file.outputs->HoldPlacements(file.folder->Identity(), file.output_name);
-  const auto existing = file.folder->StatusOf(file.output_name);
+  const auto existing = replaces ? file.folder->StatusOf(file.output_name) : std::nullopt;
   if (existing && file.outputs->MadeFromAnother(existing->identity, file.status.identity)) {
     result.refusal = TRefusal::OutputNotReplaceable;
     return false;
   }
-  auto placed = output.Commit(durable, replace_existing);
+  auto placed = output.Commit(durable, replaces);
+  if (!placed && !replaces && platform::IsNameTaken(placed.Error())) {
+    // Taken since it was looked at: by an output of the run, which is not to be replaced.
+    const auto taken = file.folder->StatusOf(file.output_name);
+    if (taken && file.outputs->MadeFromAnother(taken->identity, file.status.identity)) {
+      result.refusal = TRefusal::OutputNotReplaceable;
+      return false;
+    }
+  }
   if (placed) {
     if (existing) file.outputs->Retire(existing->identity);  // replaced: its number is free
     if (made) {
@@ -360,7 +366,7 @@ bool TDecrypterClass::DeletionAllowed(const TFileResult& result) {
 // Read side by side in chunks, the existing output against the decrypted input, without moving
 // the input's position; a file of another size, a link or anything but a regular file differs.
 bool TDecrypterClass::OutputAlreadyHolds(TOpenedFile& file, TEnds& ends) const {
-  if (file.folder->KindOf(file.output_name) != platform::EntryKind::File) return false;
+  if (!file.output_seen || file.folder->KindOf(file.output_name) != platform::EntryKind::File) return false;
   platform::FileStatus status;
   auto existing = file.folder->OpenForReading(file.output_name, /*follow_link=*/false, status);
   if (!existing || status.size != file.status.size || status.identity == file.status.identity) return false;

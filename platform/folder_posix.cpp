@@ -16,9 +16,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <optional>
+#include <set>
 
 namespace platform {
 namespace {
@@ -30,18 +33,43 @@ void IgnoreLeaseBreakSignal() {
 
 enum class Lease { Taken, InUse, Unavailable };
 
-// A write lease is granted only while no other open of the file exists.
-Lease TakeWriteLease(int fd) {
+// The volumes (device numbers) whose file system grants no lease at all (EINVAL for a regular
+// file: some network and FUSE file systems, or leases switched off): the probe is not asked there
+// again, which spares a call per file. Any other refusal (EACCES: another user's file) is the
+// file's own.
+std::atomic<bool> g_any_leaseless{false};
+std::mutex g_leaseless_mutex;
+std::set<dev_t> g_leaseless;
+
+bool LeaselessVolume(dev_t device) {
+  if (!g_any_leaseless.load(std::memory_order_acquire)) return false;
+  const std::lock_guard lock(g_leaseless_mutex);
+  return g_leaseless.contains(device);
+}
+
+void NoteLeaseless(dev_t device) {
+  const std::lock_guard lock(g_leaseless_mutex);
+  g_leaseless.insert(device);
+  g_any_leaseless.store(true, std::memory_order_release);
+}
+
+// A write lease is granted only while no other open of the file `fd` exists. `device`: the
+// volume of `fd` when it is known to be a regular file (for any other kind EINVAL says nothing of
+// the volume).
+Lease TakeWriteLease(int fd, std::optional<dev_t> device) {
+  if (device && LeaselessVolume(*device)) return Lease::Unavailable;
   IgnoreLeaseBreakSignal();
   if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return Lease::Taken;
-  return errno == EAGAIN || errno == EBUSY ? Lease::InUse : Lease::Unavailable;
+  if (errno == EAGAIN || errno == EBUSY) return Lease::InUse;
+  if (errno == EINVAL && device) NoteLeaseless(*device);
+  return Lease::Unavailable;
 }
 
 void ReleaseLease(int fd) { ::fcntl(fd, F_SETLEASE, F_UNLCK); }
 
-// True when the kernel reports another open of the file behind `fd`.
-bool LeaseProbeSaysInUse(int fd) {
-  const Lease lease = TakeWriteLease(fd);
+// True when the kernel reports another open of the file behind `fd` (`device` as above).
+bool LeaseProbeSaysInUse(int fd, std::optional<dev_t> device) {
+  const Lease lease = TakeWriteLease(fd, device);
   if (lease == Lease::Taken) ReleaseLease(fd);
   return lease == Lease::InUse;
 }
@@ -130,7 +158,7 @@ std::optional<File> Folder::OpenForReading(const std::string& name, bool follow_
   if (!file.IsOpen()) return std::nullopt;
   struct stat st {};
   if (::fstat(Fd(file.Native()), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  if (LeaseProbeSaysInUse(Fd(file.Native()))) return std::nullopt;
+  if (LeaseProbeSaysInUse(Fd(file.Native()), st.st_dev)) return std::nullopt;
   status = StatusFrom(st);
   return file;
 }
@@ -139,7 +167,7 @@ bool Folder::IsHeldOpenElsewhere(const std::string& name) const {
   if (!IsEntryName(name)) return false;
   File file(::openat(Fd(handle_), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   if (!file.IsOpen()) return false;
-  return LeaseProbeSaysInUse(Fd(file.Native()));
+  return LeaseProbeSaysInUse(Fd(file.Native()), std::nullopt);
 }
 
 bool Folder::MayWrite(const std::string& name) const {
@@ -151,7 +179,7 @@ bool Folder::DeleteIfUnchanged(const std::string& name, File& opened, const File
   const int fd = Fd(opened.Native());
   // While the lease is held, any other open of the file waits for us to let go, so nobody can
   // start to change the file between the checks and the removal.
-  const Lease lease = TakeWriteLease(fd);
+  const Lease lease = TakeWriteLease(fd, static_cast<dev_t>(seen.identity.device));
   if (lease == Lease::InUse) return false;
   // The held file is the one `seen` describes, so a name that shows that identity names the held
   // file itself, and one look at it tells both that the name still leads to it and that it is

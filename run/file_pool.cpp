@@ -19,9 +19,17 @@ struct TFilePool::Slot {
   Job job;
   std::vector<std::string> folded_names;
   std::uint64_t sequence = 0;
+  std::uint64_t group_id = 0;  // the same for every unreleased job of the group
   State state = State::Waiting;
   TFileScope scope;
   TFileResult result;
+};
+
+// One group as a look for work (Pick) met it.
+struct TFilePool::TGroupLook {
+  std::uint64_t id;
+  std::uint64_t oldest;  // the oldest job in work, or the first not begun
+  bool waiting_seen;     // its first job not begun was looked at
 };
 
 std::size_t DefaultJobsFor(platform::VolumeKind kind) {
@@ -80,7 +88,9 @@ void TFilePool::Submit(Job job) {
     job_ended_.wait(lock);
   }
   slot->sequence = end_++;
-  ++unreleased_in_group_[slot->job.group];
+  TGroup& group = unreleased_in_group_[slot->job.group];
+  if (group.jobs++ == 0) group.id = next_group_id_++;
+  slot->group_id = group.id;
   for (const std::string& name : slot->folded_names) waiting_names_.insert(name);
   ++waiting_;
   slots_.push_back(std::move(slot));
@@ -109,7 +119,7 @@ void TFilePool::ReleaseReady(std::unique_lock<std::mutex>& lock) {
     slots_.pop_front();
     ++front_;
     const auto group = unreleased_in_group_.find(slot->job.group);
-    if (--group->second == 0) unreleased_in_group_.erase(group);
+    if (--group->second.jobs == 0) unreleased_in_group_.erase(group);
     if (slot->state == State::Dropped || !slot->job.release) continue;
     lock.unlock();
     try {
@@ -170,34 +180,46 @@ void TFilePool::Drop(Slot& slot) {
 // while a worker stays for the earliest, and only when no other job not begun names one of its
 // files, so that the later of two such jobs never holds a name the earlier waits for.
 TFilePool::Slot* TFilePool::Pick() {
+  // Runs with the lock held whenever a worker looks for work, over every unreleased job: the
+  // groups are told apart by number and kept in a short list (a few per worker), so a look
+  // allocates nothing and compares no folder names.
+  std::vector<TGroupLook>& groups = pick_groups_;
+  groups.clear();
+  const auto look_of = [&](std::uint64_t id, std::uint64_t sequence) -> TGroupLook& {
+    for (TGroupLook& look : groups) {
+      if (look.id == id) return look;
+    }
+    return groups.emplace_back(TGroupLook{id, sequence, false});
+  };
   Slot* earliest = nullptr;
   Slot* best = nullptr;
   std::size_t best_running = 0;
-  std::set<std::string_view> seen_groups;
-  std::map<std::string_view, std::uint64_t> oldest_unfinished;  // per group
+  std::size_t waiting_groups_seen = 0;
   for (const std::unique_ptr<Slot>& held : slots_) {
     Slot& slot = *held;
-    if (slot.state == State::Running) oldest_unfinished.emplace(slot.job.group, slot.sequence);
+    if (slot.state == State::Running) look_of(slot.group_id, slot.sequence);
     if (slot.state != State::Waiting) continue;
     const bool first = earliest == nullptr;
     if (first) earliest = &slot;
-    if (!seen_groups.insert(slot.job.group).second) continue;
+    TGroupLook& look = look_of(slot.group_id, slot.sequence);
+    if (look.waiting_seen) continue;
+    look.waiting_seen = true;
+    ++waiting_groups_seen;
     // Within one folder no job begins far ahead of the oldest one still in work there, so the
     // files done but not yet shown stay few (an abort then stops about where one worker would).
-    const std::uint64_t oldest = oldest_unfinished.emplace(slot.job.group, slot.sequence).first->second;
-    if (slot.sequence - oldest >= 2 * workers_count_) continue;
+    if (slot.sequence - look.oldest >= 2 * workers_count_) continue;
     if (Conflicts(slot)) continue;
     if (!first && std::any_of(slot.folded_names.begin(), slot.folded_names.end(),
                               [&](const std::string& name) { return waiting_names_.count(name) > 1; })) {
       continue;
     }
-    const auto found = running_in_group_.find(slot.job.group);
+    const auto found = running_in_group_.find(slot.group_id);
     const std::size_t running = found == running_in_group_.end() ? 0 : found->second;
     if (best == nullptr || running < best_running) {
       best = &slot;
       best_running = running;
     }
-    if (seen_groups.size() == unreleased_in_group_.size()) break;  // every group looked at
+    if (waiting_groups_seen == unreleased_in_group_.size()) break;  // every group looked at
   }
   if (best == nullptr || best == earliest) return best;
   const std::size_t ahead = static_cast<std::size_t>(
@@ -233,7 +255,7 @@ void TFilePool::Work() {
       busy_names_.insert(name);
     }
     --waiting_;
-    ++running_in_group_[slot.job.group];
+    ++running_in_group_[slot.group_id];
     slot.state = State::Running;
     const std::uint64_t sequence = slot.sequence;
     slot.scope.wait_for_earlier_verdicts = [this, sequence] {
@@ -270,7 +292,7 @@ void TFilePool::Work() {
     slot.result = std::move(result);
     slot.state = State::Done;
     for (const std::string& name : slot.folded_names) busy_names_.erase(busy_names_.find(name));
-    const auto group = running_in_group_.find(slot.job.group);
+    const auto group = running_in_group_.find(slot.group_id);
     if (--group->second == 0) running_in_group_.erase(group);
     MarkVerdict(sequence);
     job_ended_.notify_all();

@@ -93,8 +93,15 @@ class TFilePool {
   std::set<std::uint64_t> verdicts_ahead_;
   std::multiset<std::string> busy_names_;     // of the jobs running
   std::multiset<std::string> waiting_names_;  // of the jobs not begun
-  std::map<std::string, std::size_t> running_in_group_;
-  std::map<std::string, std::size_t> unreleased_in_group_;
+  struct TGroup {
+    std::size_t jobs = 0;  // unreleased
+    std::uint64_t id = 0;
+  };
+  std::map<std::uint64_t, std::size_t> running_in_group_;  // by group number
+  std::map<std::string, TGroup> unreleased_in_group_;
+  std::uint64_t next_group_id_ = 0;
+  struct TGroupLook;
+  std::vector<TGroupLook> pick_groups_;  // Pick's own, kept to spare allocations
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

@@ -49,15 +49,19 @@ TProgressFigures FiguresOf(const TProgressCounts& counts, double seconds) {
   return figures;
 }
 
-TRunProgress::TRunProgress(std::vector<std::string> objects, const TAbortRequest& run_abort)
-    : start_(std::chrono::steady_clock::now()), counting_(std::move(objects), run_abort) {}
+TRunProgress::TRunProgress(std::vector<std::string> objects, const TAbortRequest& run_abort, bool count_totals)
+    : start_(std::chrono::steady_clock::now()) {
+  if (count_totals) counting_.emplace(std::move(objects), run_abort);
+}
 
 TProgressFigures TRunProgress::Figures() const {
   TProgressCounts counts;
   // The walk's figures first: read after them, done files and bytes are never behind.
-  counts.counting_done = counting_.Done();
-  counts.files_counted = counting_.Files();
-  counts.bytes_counted = counting_.Bytes();
+  if (counting_) {
+    counts.counting_done = counting_->Done();
+    counts.files_counted = counting_->Files();
+    counts.bytes_counted = counting_->Bytes();
+  }
   counts.files_done = files_done_.load(std::memory_order_relaxed);
   counts.bytes_done = work_.bytes.load(std::memory_order_relaxed);
   counts.files_in_work = work_.files_in_work.load(std::memory_order_relaxed);

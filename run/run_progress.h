@@ -47,8 +47,9 @@ TProgressFigures FiguresOf(const TProgressCounts& counts, double seconds);
 class TRunProgress {
  public:
   // Starts the clock and the counting walk over `objects`; the walk stops early when
-  // `run_abort` is set.
-  TRunProgress(std::vector<std::string> objects, const TAbortRequest& run_abort);
+  // `run_abort` is set. Without `count_totals` (nothing shows the totals: no progress display)
+  // no counting walk runs, and the totals are only what is done.
+  TRunProgress(std::vector<std::string> objects, const TAbortRequest& run_abort, bool count_totals = true);
   TRunProgress(const TRunProgress&) = delete;
   TRunProgress& operator=(const TRunProgress&) = delete;
 
@@ -56,7 +57,9 @@ class TRunProgress {
   TWorkCounters& Work() { return work_; }
   // Waits for the counting walk's total: after a whole run, which walked the same tree, it is
   // at most moments behind, and the last figures are then exact.
-  void AwaitTotal() { counting_.Finish(); }
+  void AwaitTotal() {
+    if (counting_) counting_->Finish();
+  }
   // One more file's result handed to the front end.
   void FileDone() { files_done_.fetch_add(1, std::memory_order_relaxed); }
   TProgressFigures Figures() const;
@@ -65,7 +68,9 @@ class TRunProgress {
   const std::chrono::steady_clock::time_point start_;
   TWorkCounters work_;
   std::atomic<std::uint64_t> files_done_{0};
-  TCountingWalk counting_;
+  // A second walk of the whole tree: it doubles the walk's system calls, so it runs only when
+  // its totals are shown.
+  std::optional<TCountingWalk> counting_;
 };
 
 // "3 of at least 40 files" / "3 of 40 files".

@@ -65,8 +65,10 @@ std::vector<std::string> PackageFiles(std::string_view package) {
   return paths;
 }
 
-// Every regular file of the corpus packages under the roots (no link followed), sorted; read once.
-const std::vector<std::filesystem::path>& AllFiles() {
+}  // namespace
+
+// Read once.
+const std::vector<std::filesystem::path>& RealCorpusFiles() {
   static const std::vector<std::filesystem::path> files = [] {
     std::vector<std::filesystem::path> found;
     const std::vector<std::string> roots = Roots();
@@ -88,6 +90,8 @@ const std::vector<std::filesystem::path>& AllFiles() {
   return files;
 }
 
+namespace {
+
 bool Compressed(const std::filesystem::path& path, std::string_view extension) {
   return extension != "gz" && EndsWith(Lower(path.filename().string()), "." + std::string(extension) + ".gz");
 }
@@ -97,7 +101,7 @@ bool Compressed(const std::filesystem::path& path, std::string_view extension) {
 std::vector<std::filesystem::path> RealFiles(std::string_view extension, std::size_t limit) {
   const std::string plain = "." + Lower(std::string(extension));
   std::vector<std::filesystem::path> matching;
-  for (const std::filesystem::path& path : AllFiles()) {
+  for (const std::filesystem::path& path : RealCorpusFiles()) {
     const std::string name = Lower(path.filename().string());
     const bool in_doc = path.string().rfind("/usr/share/doc/", 0) == 0;
     if (EndsWith(name, plain) || (in_doc && Compressed(path, extension))) matching.push_back(path);

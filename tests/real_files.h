@@ -26,6 +26,10 @@ std::vector<std::uint8_t> ReadRealFile(const std::filesystem::path& path, std::s
 // file's path in it; empty where it was not unpacked.
 std::vector<std::uint8_t> UnpackedPackageFile(std::string_view package, std::string_view path);
 
+// Every regular file of the fixed list of packages under the corpus's folders (no link followed),
+// sorted by path: the whole corpus, whatever its type.
+const std::vector<std::filesystem::path>& RealCorpusFiles();
+
 // The extensions the corpus holds files of, with the package set-up that brings them.
 std::vector<std::string_view> RealFileExtensions();
 

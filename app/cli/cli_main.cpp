@@ -116,7 +116,7 @@ int ListWouldDecrypt(const TCliOptions* options, const std::vector<std::string>&
 // The run itself, which logs "Finished!" at its end, with its progress followed beside it.
 void Decrypt(TDecrypterClass& decrypter, const TCliOptions& options, TRunHooks hooks, TRunConsole& console,
              TRunWatcher& watcher, const std::vector<std::string>& objects) {
-  TRunProgress progress(objects, g_abort);
+  TRunProgress progress(objects, g_abort, /*count_totals=*/console.progress.IsShown());
   decrypter.CountWorkIn(&progress.Work());
   watcher.SetRunProgress(&progress);
   console.progress.Follow(progress, g_stop_requests);
