@@ -104,6 +104,9 @@ class TDecrypterClass {
   static std::string GetContributions();
   // The decrypter's own settings (not copies); element 0 is "Keep encrypted files".
   const TDecrypterSettings& GetPossibleOptions() const { return availableSettings; }
+  // "Keep encrypted files" (element 0 of the settings): while it is on, ProcessFile deletes no
+  // encrypted file. The same object the options list holds.
+  TDecrypterSetting& GetKeepEncryptedFiles() const { return *availableSettings[0]; }
   const TDecryptionKey& GetDecryptionKey() const { return DecryptionKey; }
   bool HasKey() const { return has_key_; }
   TKeyOrigin KeyOrigin() const { return origin_; }

@@ -351,7 +351,7 @@ platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platfor
 }
 
 bool TDecrypterClass::DeletionAllowed(const TFileResult& result) {
-  if (availableSettings[0]->IsEnabled() || result.verdict == TRestoredVerdict::Mismatch) return false;
+  if (GetKeepEncryptedFiles().IsEnabled() || result.verdict == TRestoredVerdict::Mismatch) return false;
   if (KeyIsProven()) return true;
   if (result.verdict == TRestoredVerdict::Verified && !deletion_stopped_.load()) return true;
   return false;
@@ -413,7 +413,7 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
     // A mismatch all the same: with a key no pair proved it stops the deletions after it in
     // walk order, as one written now would.
     TFileScope* const scope = TFileScope::Current();
-    if (scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled() && scope->wait_for_earlier_verdicts) {
+    if (scope != nullptr && !KeyIsProven() && !GetKeepEncryptedFiles().IsEnabled() && scope->wait_for_earlier_verdicts) {
       scope->wait_for_earlier_verdicts();
     }
     if (!KeyIsProven()) deletion_stopped_.store(true);
@@ -457,13 +457,13 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   // ones after it (a mismatch) waits for the verdicts of the files before it. Any other verdict
   // keeps its file whatever came before and stops nothing, so it waits for none.
   TFileScope* const scope = TFileScope::Current();
-  const bool in_walk_order = scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled();
+  const bool in_walk_order = scope != nullptr && !KeyIsProven() && !GetKeepEncryptedFiles().IsEnabled();
   const bool waits = result.verdict == TRestoredVerdict::Verified || mismatch;
   if (in_walk_order && waits && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
   const bool delete_input = DeletionAllowed(result) && !keep_encrypted_.contains(file.Filename);
   if (in_walk_order && scope->verdict_reached) scope->verdict_reached();
-  const bool asked_to_delete = !availableSettings[0]->IsEnabled() && !mismatch;
+  const bool asked_to_delete = !GetKeepEncryptedFiles().IsEnabled() && !mismatch;
   result.kept_for_proof = asked_to_delete && !delete_input;
   if (result.kept_for_proof) {
     result.kept_reason = keep_encrypted_.contains(file.Filename) ? texts::kKeptContradicting

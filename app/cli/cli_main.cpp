@@ -90,7 +90,7 @@ std::unique_ptr<TDecrypterClass> MakeDecrypter(const TCliOptions& options, const
                                                const TRunRecords& records, const TLogFunction& log) {
   auto decrypter = std::make_unique<TDecrypterClass>(log, chosen.key, chosen.origin);
   decrypter->KeepEncrypted(chosen.keep_encrypted);
-  decrypter->GetPossibleOptions()[0]->SetEnabledStatus(!options.delete_encrypted);
+  decrypter->GetKeepEncryptedFiles().SetEnabledStatus(!options.delete_encrypted);
   decrypter->SetReplaceExistingOutputs(!options.no_overwrite);
   if (records.log_file && records.log_file->Identity()) decrypter->HoldFile(*records.log_file->Identity());
   if (records.report && records.report->Identity()) decrypter->HoldFile(*records.report->Identity());
