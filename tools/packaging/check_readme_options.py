@@ -4,13 +4,15 @@
     check_readme_options.py PROGRAM README
 
 Every option that `PROGRAM --help` lists must have a row in the table under "## Command line",
-and every option the table names must be one that --help lists.
+and every option the table names must be one that --help lists. Every number of files restored
+at once on a kind of volume that the README states must be the one --help states, which the
+program takes from what its runs use.
 """
 import re
 import subprocess
 import sys
 
-from help_options import help_option_names
+from help_options import default_jobs, default_jobs_problems, help_option_names
 
 
 def table_options(readme):
@@ -38,6 +40,8 @@ def main():
                  for name in sorted(documented - help_options)]
     if not help_options:
         problems.append("--help lists no options")
+    with open(readme, encoding="utf-8") as text:
+        problems += default_jobs_problems("the README", text.read(), default_jobs(help_text))
     for problem in problems:
         print(problem, file=sys.stderr)
     return 1 if problems else 0
