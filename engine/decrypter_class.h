@@ -19,7 +19,7 @@
 #include "engine/decrypter_setting.h"
 #include "engine/file_names.h"
 #include "engine/restored_check.h"
-#include "engine/key_derivation.h"
+#include "engine/key_choice.h"
 #include "engine/output_record.h"
 #include "engine/work_counters.h"
 
@@ -61,10 +61,6 @@ enum class TRefusal {
   NoOutputName,           // the name has no extension to drop: the output would be the input
 };
 
-// Where the key came from. Only a pair proves it; any other key deletes an encrypted file only
-// when that file's own output was verified.
-enum class TKeyOrigin { Pair, GivenKey, FoundKey, EncryptedFileAlone };
-
 struct TFileResult {
   TFileOutcome outcome = TFileOutcome::NotOpened;
   TRefusal refusal = TRefusal::None;
@@ -90,8 +86,8 @@ struct TFileResult {
 class TDecrypterClass {
  public:
   // Derives the key from the first two arguments after the program's own path (or, when there
-  // is exactly one, from that encrypted file alone: DeriveKeyFromEncryptedFile) and shows it
-  // through `notice`. Without a key it shows nothing and HasKey() is false: the front end shows
+  // is exactly one, from that encrypted file alone), as ChooseKeyFrom does for every front end
+  // (engine/key_choice.h), and shows it through `notice`. Without a key it shows nothing and HasKey() is false: the front end shows
   // the no-key message and chooses how the program ends.
   TDecrypterClass(TLogFunction log_function, const std::vector<std::string>& arguments, TUserNotice& notice);
   // A decrypter with a key that is already known, and where it came from.
