@@ -177,7 +177,6 @@ class TDecrypterClass {
   TRefusal OutputRefusal(TOpenedFile& file) const;
   platform::Expected<bool> PlaceOutput(TOpenedFile& file, platform::ReplacementFile& output, bool durable,
                                        bool replace_existing, TFileResult& result) const;
-  bool DeletionAllowed(const TFileResult& result);
   static bool FindActiveInfection(std::string& folder);
   static bool CleanActiveInfection(const std::string& folder);
 
