@@ -40,18 +40,13 @@ void TDecrypterClass::CreateSettings() {
 }
 
 void TDecrypterClass::DetermineDecryptionKey(const std::vector<std::string>& arguments, TUserNotice& notice) {
-  const std::string first = arguments.size() > 1 ? arguments[1] : std::string();
-  const std::string second = arguments.size() > 2 ? arguments[2] : std::string();
-  // Exactly one file: an encrypted one may settle the key by its own leading bytes, but proves
-  // it no better than a typed key would.
-  const bool alone = arguments.size() == 2;
-  const auto key = alone ? DeriveKeyFromEncryptedFile(first) : DeriveKeyFromPair(first, second);
-  if (!key) {
+  const TKeyChoice choice = ChooseKeyFrom(KeySourceFromArguments(arguments));
+  if (!choice.key) {
     has_key_ = false;
     return;
   }
-  DecryptionKey = *key;
-  origin_ = alone ? TKeyOrigin::EncryptedFileAlone : TKeyOrigin::Pair;
+  DecryptionKey = *choice.key;
+  origin_ = choice.origin;
   const std::string key_text = KeyText(DecryptionKey);
   notice.ShowKeyFound(key_text, FillIn(texts::kKeyFoundMessage, "%s", key_text));
 }

@@ -19,8 +19,8 @@
 #include "engine/decrypter_setting.h"
 #include "engine/file_names.h"
 #include "engine/restored_check.h"
+#include "engine/key_choice.h"
 #include "engine/space_ledger.h"
-#include "engine/key_derivation.h"
 #include "engine/output_record.h"
 #include "engine/work_counters.h"
 
@@ -62,10 +62,6 @@ enum class TRefusal {
   NoOutputName,           // the name has no extension to drop: the output would be the input
 };
 
-// Where the key came from. Only a pair proves it; any other key deletes an encrypted file only
-// when that file's own output was verified.
-enum class TKeyOrigin { Pair, GivenKey, FoundKey, EncryptedFileAlone };
-
 struct TFileResult {
   TFileOutcome outcome = TFileOutcome::NotOpened;
   TRefusal refusal = TRefusal::None;
@@ -91,8 +87,8 @@ struct TFileResult {
 class TDecrypterClass {
  public:
   // Derives the key from the first two arguments after the program's own path (or, when there
-  // is exactly one, from that encrypted file alone: DeriveKeyFromEncryptedFile) and shows it
-  // through `notice`. Without a key it shows nothing and HasKey() is false: the front end shows
+  // is exactly one, from that encrypted file alone), as ChooseKeyFrom does for every front end
+  // (engine/key_choice.h), and shows it through `notice`. Without a key it shows nothing and HasKey() is false: the front end shows
   // the no-key message and chooses how the program ends.
   TDecrypterClass(TLogFunction log_function, const std::vector<std::string>& arguments, TUserNotice& notice);
   // A decrypter with a key that is already known, and where it came from.
@@ -105,6 +101,9 @@ class TDecrypterClass {
   static std::string GetContributions();
   // The decrypter's own settings (not copies); element 0 is "Keep encrypted files".
   const TDecrypterSettings& GetPossibleOptions() const { return availableSettings; }
+  // "Keep encrypted files" (element 0 of the settings): while it is on, ProcessFile deletes no
+  // encrypted file. The same object the options list holds.
+  TDecrypterSetting& GetKeepEncryptedFiles() const { return *availableSettings[0]; }
   const TDecryptionKey& GetDecryptionKey() const { return DecryptionKey; }
   bool HasKey() const { return has_key_; }
   TKeyOrigin KeyOrigin() const { return origin_; }
@@ -182,7 +181,6 @@ class TDecrypterClass {
   TRefusal OutputRefusal(TOpenedFile& file) const;
   platform::Expected<bool> PlaceOutput(TOpenedFile& file, platform::ReplacementFile& output, bool durable,
                                        bool replace_existing, TFileResult& result) const;
-  bool DeletionAllowed(const TFileResult& result);
   static bool FindActiveInfection(std::string& folder);
   static bool CleanActiveInfection(const std::string& folder);
 

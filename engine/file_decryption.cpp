@@ -9,6 +9,7 @@
 #include "engine/chunk_pipeline.h"
 #include "engine/decrypter_class.h"
 #include "engine/decrypter_texts.h"
+#include "engine/deletion_rule.h"
 #include "engine/file_scope.h"
 #include "engine/outcome_lines.h"
 #include "engine/io_buffer.h"
@@ -356,13 +357,6 @@ platform::Expected<bool> TDecrypterClass::PlaceOutput(TOpenedFile& file, platfor
   return placed;
 }
 
-bool TDecrypterClass::DeletionAllowed(const TFileResult& result) {
-  if (availableSettings[0]->IsEnabled() || result.verdict == TRestoredVerdict::Mismatch) return false;
-  if (KeyIsProven()) return true;
-  if (result.verdict == TRestoredVerdict::Verified && !deletion_stopped_.load()) return true;
-  return false;
-}
-
 // Read side by side in chunks, the existing output against the decrypted input, without moving
 // the input's position; a file of another size, a link or anything but a regular file differs.
 bool TDecrypterClass::OutputAlreadyHolds(TOpenedFile& file, TEnds& ends) const {
@@ -419,7 +413,7 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
     // A mismatch all the same: with a key no pair proved it stops the deletions after it in
     // walk order, as one written now would.
     TFileScope* const scope = TFileScope::Current();
-    if (scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled() && scope->wait_for_earlier_verdicts) {
+    if (scope != nullptr && !KeyIsProven() && !GetKeepEncryptedFiles().IsEnabled() && scope->wait_for_earlier_verdicts) {
       scope->wait_for_earlier_verdicts();
     }
     if (!KeyIsProven()) deletion_stopped_.store(true);
@@ -463,19 +457,17 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   // ones after it (a mismatch) waits for the verdicts of the files before it. Any other verdict
   // keeps its file whatever came before and stops nothing, so it waits for none.
   TFileScope* const scope = TFileScope::Current();
-  const bool in_walk_order = scope != nullptr && !KeyIsProven() && !availableSettings[0]->IsEnabled();
+  const bool in_walk_order = scope != nullptr && !KeyIsProven() && !GetKeepEncryptedFiles().IsEnabled();
   const bool waits = result.verdict == TRestoredVerdict::Verified || mismatch;
   if (in_walk_order && waits && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
-  const bool delete_input = DeletionAllowed(result) && !keep_encrypted_.contains(file.Filename);
+  const TDeletionDecision deletion =
+      DecideDeletion({GetKeepEncryptedFiles().IsEnabled(), KeyIsProven(), result.verdict,
+                      keep_encrypted_.contains(file.Filename), deletion_stopped_.load()});
+  const bool delete_input = deletion.delete_encrypted;
   if (in_walk_order && scope->verdict_reached) scope->verdict_reached();
-  const bool asked_to_delete = !availableSettings[0]->IsEnabled() && !mismatch;
-  result.kept_for_proof = asked_to_delete && !delete_input;
-  if (result.kept_for_proof) {
-    result.kept_reason = keep_encrypted_.contains(file.Filename) ? texts::kKeptContradicting
-                         : result.verdict == TRestoredVerdict::Verified ? texts::kKeptAfterMismatch
-                                                                        : texts::kKeptUnproven;
-  }
+  result.kept_for_proof = deletion.kept_for_proof;
+  result.kept_reason = deletion.kept_reason;
   // The output must be on stable storage before the only other copy of the data goes.
   const auto placed = PlaceOutput(file, *output, /*durable=*/delete_input,
                                   /*replace_existing=*/replace_outputs_ && !mismatch, result);

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "engine/decrypter_class.h"
 #include "engine/file_head.h"
+#include "engine/file_names.h"
 #include "engine/file_signatures.h"
 #include "engine/key_search.h"
 #include "engine/utils.h"
@@ -33,11 +33,11 @@ TPairKey DerivePairKey(const std::string& first, const std::string& second) {
 
   const std::string* encrypted = nullptr;
   const std::string* counterpart = nullptr;
-  if (TDecrypterClass::FileMatchesCriteria(first)) {
+  if (HasTargetedExtension(first)) {
     encrypted = &first;
     counterpart = &second;
   }
-  if (TDecrypterClass::FileMatchesCriteria(second)) {
+  if (HasTargetedExtension(second)) {
     encrypted = &second;
     counterpart = &first;
   }
@@ -83,7 +83,7 @@ std::optional<TDecryptionKey> DeriveKeyFromPair(const std::string& first, const 
 }
 
 std::optional<TDecryptionKey> DeriveKeyFromEncryptedFile(const std::string& encrypted) {
-  if (!TDecrypterClass::FileMatchesCriteria(encrypted)) return std::nullopt;
+  if (!HasTargetedExtension(encrypted)) return std::nullopt;
   platform::FileStatus status;
   auto file = platform::OpenExclusiveForReading(encrypted, &status);
   if (!file) return std::nullopt;

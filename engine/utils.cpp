@@ -1,6 +1,7 @@
 #include "engine/utils.h"
 
 #include "platform/text_encoding.h"
+#include "platform/utf8.h"
 
 namespace {
 

@@ -7,8 +7,6 @@
 // program's text is UTF-8 and is converted to the ANSI code page.)
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,10 +19,6 @@ bool IsUtf8Charset(std::string_view charset);
 // Whether the text the program shows (standard output and error, the log) is read as UTF-8: on
 // POSIX when the locale's character set is UTF-8; on Windows always (the program's text is UTF-8).
 bool ShownTextIsUtf8();
-
-// Length of the well-formed UTF-8 sequence at `at` (RFC 3629: no overlong forms, no surrogates,
-// nothing above U+10FFFF), or 0; `code` receives its code point.
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, std::uint32_t& code);
 
 // A converter into one narrow character set, reused across many conversions.
 class NarrowEncoder {

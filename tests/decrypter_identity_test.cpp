@@ -89,8 +89,9 @@ TEST(DecrypterIdentity, FixedTextsAndTheOneOption) {
   EXPECT_TRUE(keep.NeedsWarningOnDisable());
   EXPECT_EQ(keep.GetWarningMessage().rfind("Due to technical limitations", 0), 0u);
   EXPECT_NE(keep.GetWarningMessage().find("manually.\r\n\r\nHave you tested"), std::string::npos);
-  // Every holder sees the same object.
+  // Every holder sees the same object, the one the decrypter reads by its name.
   EXPECT_EQ(decrypter.GetPossibleOptions()[0], options[0]);
+  EXPECT_EQ(&decrypter.GetKeepEncryptedFiles(), options[0]);
 }
 
 TEST(DecrypterSetting, ConfirmationDependsOnTheWarningTextOnly) {

@@ -78,7 +78,7 @@ TEST_F(Walk, AnOutputMadeInARunIsNeverReplacedLaterInThatRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir tree;
-    decrypter.GetPossibleOptions()[0]->SetEnabledStatus(c.keep_encrypted);
+    decrypter.GetKeepEncryptedFiles().SetEnabledStatus(c.keep_encrypted);
     const std::string first = tree / "a.zonk";
     const std::string second = tree / c.second;
     MakeDirs(TextOf(PathOf(second).parent_path()));
@@ -117,7 +117,7 @@ TEST_F(Walk, AnOutputMadeInARunIsNeverReplacedLaterInThatRun) {
 // finds it already holding the decrypted content.
 TEST_F(Walk, AFileMetTwiceInARunIsDecryptedOnceAndThenFoundRestored) {
   TempDir tree;
-  decrypter.GetPossibleOptions()[0]->SetEnabledStatus(true);
+  decrypter.GetKeepEncryptedFiles().SetEnabledStatus(true);
   const std::string encrypted = tree / "a.zonk";
   WriteFile(encrypted, Xor("the file's data"));
   events.clear();
@@ -165,7 +165,7 @@ TEST(OutputsMade, TwoWorkersWithOneOutputNameNeverLoseAFile) {
           log.push_back(line);
         },
         kKey);
-    decrypter.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    decrypter.GetKeepEncryptedFiles().SetEnabledStatus(false);
     auto folder = platform::Folder::Open(dir.path());
     ASSERT_TRUE(folder);
     TOutputsMade outputs;

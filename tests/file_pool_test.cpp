@@ -114,7 +114,7 @@ class Pool : public ::testing::Test {
 TEST_F(Pool, SeveralWorkersLogAndLeaveExactlyWhatOneWorkerDoes) {
   for (const bool keep : {true, false}) {
     TDecrypterClass decrypter(LogFunction(), kKey);
-    decrypter.GetPossibleOptions()[0]->SetEnabledStatus(keep);
+    decrypter.GetKeepEncryptedFiles().SetEnabledStatus(keep);
     MakeMixedTree();
     const Seen one = Run(1, decrypter, {Join(dir.path(), {"one.zonk"}), dir.path()});
     const auto left_by_one = Contents(dir.path());
@@ -157,7 +157,7 @@ void Pool::CheckMismatchStopsLaterDeletions(int folders) {
   make();
   const Lines listing = NamesIn(dir.path());
   TDecrypterClass one_worker(LogFunction(), kKey, TKeyOrigin::GivenKey);
-  one_worker.GetPossibleOptions()[0]->SetEnabledStatus(false);
+  one_worker.GetKeepEncryptedFiles().SetEnabledStatus(false);
   const Seen one = Run(1, one_worker, {dir.path()});
   ASSERT_FALSE(one.deleted.empty()) << "the files before the mismatch are deleted";
   ASSERT_LT(one.deleted.size(), 29u) << "the files after the mismatch are kept";
@@ -165,7 +165,7 @@ void Pool::CheckMismatchStopsLaterDeletions(int folders) {
     make();
     ASSERT_EQ(NamesIn(dir.path()), listing);
     TDecrypterClass decrypter(LogFunction(), kKey, TKeyOrigin::GivenKey);
-    decrypter.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    decrypter.GetKeepEncryptedFiles().SetEnabledStatus(false);
     const Seen many = Run(jobs, decrypter, {dir.path()});
     EXPECT_EQ(many.deleted, one.deleted) << jobs << " workers";
     EXPECT_EQ(many.log, one.log) << jobs << " workers";

@@ -260,7 +260,7 @@ TEST_F(HostileTree, AHardLinkPlantedUnderAnEncryptedNameReplacesAndCreatesNothin
     RunAs(kPlanter, planter_group,
           "cd " + shared + " && ln notes.txt report.txt.zonk && ln notes.txt fresh.txt.zonk");
     log.clear();
-    decrypter.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    decrypter.GetKeepEncryptedFiles().SetEnabledStatus(false);
     Run({shared});
     EXPECT_EQ(ReadFile(shared + "/report.txt"), "the only copy");
     EXPECT_EQ(ReadFile(shared + "/notes.txt"), "notes");

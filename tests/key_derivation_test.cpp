@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/decrypter_class.h"
+#include "engine/key_choice.h"
 #include "engine/key_derivation.h"
 #include "engine/user_notice.h"
 #include "tests/test_support.h"
@@ -55,6 +56,22 @@ TEST_F(KeyDerivation, BothBearingTheExtensionIsAccepted) {
   const std::string renamed = dir / "copy.zonk";
   WriteFile(renamed, ReadFile(original));
   EXPECT_EQ(DeriveKeyFromPair(encrypted, renamed), kKey);
+}
+
+// The one step both front ends take their key from: a pair and the key typed give the same key,
+// each with its origin (only the pair proves it), and a pair that gives none says why.
+TEST_F(KeyDerivation, OneStepChoosesTheKeyForEveryFrontEnd) {
+  MakePair();
+  using TKind = TKeySource::TKind;
+  const TKeyChoice pair = ChooseKeyFrom({TKind::Pair, original, encrypted});
+  EXPECT_EQ(pair.key, kKey);
+  EXPECT_EQ(pair.origin, TKeyOrigin::Pair);
+  const TKeyChoice typed = ChooseKeyFrom({TKind::GivenKey, KeyText(kKey), {}});
+  EXPECT_EQ(typed.key, kKey);
+  EXPECT_EQ(typed.origin, TKeyOrigin::GivenKey);
+  const TKeyChoice none = ChooseKeyFrom({TKind::Pair, original, original});
+  EXPECT_FALSE(none.key);
+  EXPECT_EQ(none.failure, "neither file of the pair ends in .zonk, so neither is an encrypted file");
 }
 
 TEST_F(KeyDerivation, ExactlySampleLengthIsEnoughAndOneByteLessIsNot) {

@@ -24,7 +24,7 @@ class ProcessFile : public ::testing::Test {
     WriteFile(path, Xor(plain));
     return path;
   }
-  void KeepEncryptedFiles(bool keep) { decrypter.GetPossibleOptions()[0]->SetEnabledStatus(keep); }
+  void KeepEncryptedFiles(bool keep) { decrypter.GetKeepEncryptedFiles().SetEnabledStatus(keep); }
   std::vector<std::string> Entries() const {
     std::vector<std::string> names = NamesIn(dir.path());
     std::sort(names.begin(), names.end());
@@ -47,7 +47,7 @@ class ProcessFile : public ::testing::Test {
           if (line.rfind("Decrypted file: ", 0) == 0 && meanwhile) meanwhile(input);
         },
         kKey);
-    deleting.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    deleting.GetKeepEncryptedFiles().SetEnabledStatus(false);
     const TFileResult result = deleting.ProcessFile(input);
     EXPECT_EQ(ReadFile(dir / "doc.dat"), Bytes(3000));
     EXPECT_EQ(Exists(input), !deleted);

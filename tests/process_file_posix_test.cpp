@@ -174,7 +174,7 @@ TEST_F(ProcessFileOnFullDisk, AFailedWriteLeavesNoOutputAndKeepsTheEncryptedFile
         if (fill != nullptr) std::fclose(fill);
       },
       kKey);
-  decrypter.GetPossibleOptions()[0]->SetEnabledStatus(false);
+  decrypter.GetKeepEncryptedFiles().SetEnabledStatus(false);
   const std::string input = dir / "big.bin.zonk";
   const std::string encrypted = Xor(Bytes(60 * 1024));
   WriteFile(input, encrypted);
@@ -367,7 +367,7 @@ TEST_F(ProcessFile, AnEncryptedFileChangedInPlaceMeanwhileIsKept) {
         std::fclose(file);
       },
       kKey);
-  deleting.GetPossibleOptions()[0]->SetEnabledStatus(false);
+  deleting.GetKeepEncryptedFiles().SetEnabledStatus(false);
   const TFileResult result = deleting.ProcessFile(input);
   EXPECT_EQ(result.outcome, TFileOutcome::Decrypted);
   EXPECT_EQ(ReadFile(input), rewritten);

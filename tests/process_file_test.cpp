@@ -278,7 +278,7 @@ TEST_F(ProcessFile, WithAKeyNotProvenOnlyVerifiedOutputsCostTheirEncryptedFile) 
     SCOPED_TRACE(static_cast<int>(c.origin));
     RecordingLog lines;
     TDecrypterClass deleting(lines.Function(), kKey, c.origin);
-    deleting.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    deleting.GetKeepEncryptedFiles().SetEnabledStatus(false);
     for (const File& file : files) {
       SCOPED_TRACE(file.name);
       WriteFile(dir / file.name, file.encrypted);
@@ -299,7 +299,7 @@ TEST_F(ProcessFile, AfterAMismatchARunWithAKeyNotProvenDeletesNothingMore) {
     SCOPED_TRACE(proven ? "a pair's key" : "a given key");
     RecordingLog lines;
     TDecrypterClass deleting(lines.Function(), kKey, origin);
-    deleting.GetPossibleOptions()[0]->SetEnabledStatus(false);
+    deleting.GetKeepEncryptedFiles().SetEnabledStatus(false);
     const std::string first = Encrypt("first.png.zonk", PngLike());
     EXPECT_EQ(deleting.ProcessFile(first).outcome, TFileOutcome::DecryptedAndDeleted);
     const std::string wrong = dir / "wrong.png.zonk";

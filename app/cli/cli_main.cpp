@@ -91,7 +91,7 @@ std::unique_ptr<TDecrypterClass> MakeDecrypter(const TCliOptions& options, const
   auto decrypter = std::make_unique<TDecrypterClass>(log, chosen.key, chosen.origin);
   decrypter->KeepEncrypted(chosen.keep_encrypted);
   // On a key no check proves, every encrypted file is kept: its output may be wrong.
-  decrypter->GetPossibleOptions()[0]->SetEnabledStatus(!options.delete_encrypted || chosen.unproven);
+  decrypter->GetKeepEncryptedFiles().SetEnabledStatus(!options.delete_encrypted || chosen.unproven);
   decrypter->SetReplaceExistingOutputs(!options.no_overwrite);
   if (records.log_file && records.log_file->Identity()) decrypter->HoldFile(*records.log_file->Identity());
   if (records.report && records.report->Identity()) decrypter->HoldFile(*records.report->Identity());

@@ -7,6 +7,7 @@
 
 #include "engine/key_derivation.h"
 #include "engine/utils.h"
+#include "run/file_pool.h"
 
 namespace {
 
@@ -25,6 +26,16 @@ struct TOptionDefinition {
   // keys or records): a usage error instead.
   bool once = false;
 };
+
+// How many files a run restores at once where --jobs does not say, in the run's own figures, so
+// that --help cannot tell another number than the run uses (the README and the manual page are
+// held against --help).
+std::string DefaultJobsText() {
+  const auto jobs = [](platform::VolumeKind kind) { return std::to_string(DefaultJobsFor(kind)); };
+  return "by default " + jobs(platform::VolumeKind::Network) + " on a\nnetwork share, " +
+         jobs(platform::VolumeKind::LocalDisk) + " on a local disk, " + jobs(platform::VolumeKind::Removable) +
+         " on removable media";
+}
 
 const std::vector<TOptionDefinition>& Options() {
   static const std::vector<TOptionDefinition> options = {
@@ -57,7 +68,7 @@ const std::vector<TOptionDefinition>& Options() {
       {"--no-overwrite", 0, {}, "leave every existing output as it is (that file is skipped)",
        [](TCliOptions& o, std::span<const std::string>) -> TApplied { o.no_overwrite = true; return {}; }},
       {"--jobs", 'j', {"N"},
-       "restore up to N files at once (1 to 64; by default 16 on a\nnetwork share, 4 on a local disk, 2 on removable media); the\nlog, report and counts keep the walk's order",
+       "restore up to N files at once (1 to 64; " + DefaultJobsText() + "); the\nlog, report and counts keep the walk's order",
        [](TCliOptions& o, std::span<const std::string> v) -> TApplied {
          const std::string& text = v[0];
          if (!text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](char c) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/text_encoding.h"
+#include "platform/utf8.h"
 
 namespace {
 

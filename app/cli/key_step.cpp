@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "engine/decrypter_texts.h"
+#include "engine/key_choice.h"
 #include "engine/key_derivation.h"
 #include "engine/key_search.h"
 #include "engine/utils.h"
@@ -95,21 +96,17 @@ TStep<TChosenKey> FindKey(const TCliOptions& options, const std::vector<std::str
 
 TStep<TChosenKey> ChooseKey(const TCliOptions& options, const std::vector<std::string>& objects,
                             const TAbortRequest& abort) {
-  if (options.pair) {
-    const TPairKey derived = DerivePairKey((*options.pair)[0], (*options.pair)[1]);
-    if (!derived.key) {
-      // Returning (not exiting) lets the records made at the start remove what they created.
-      Report(derived.failure);
-      std::cerr << texts::kNoKeyMessage << '\n';
-      return TExitCode{kExitNoKey};
-    }
-    ShowKey(*derived.key);
-    return TChosenKey{*derived.key, TKeyOrigin::Pair, {}};
+  if (!options.pair && !options.key_text) return FindKey(options, objects, abort);
+  // The options have checked the key's digits already.
+  const TKeySource source = options.pair ? TKeySource{TKeySource::TKind::Pair, (*options.pair)[0], (*options.pair)[1]}
+                                         : TKeySource{TKeySource::TKind::GivenKey, *options.key_text, {}};
+  const TKeyChoice choice = ChooseKeyFrom(source);
+  if (!choice.key) {
+    // Returning (not exiting) lets the records made at the start remove what they created.
+    Report(choice.failure);
+    std::cerr << texts::kNoKeyMessage << '\n';
+    return TExitCode{kExitNoKey};
   }
-  if (options.key_text) {
-    const TDecryptionKey key = *ParseKeyText(*options.key_text);
-    ShowKey(key);
-    return TChosenKey{key, TKeyOrigin::GivenKey, {}};
-  }
-  return FindKey(options, objects, abort);
+  ShowKey(*choice.key);
+  return TChosenKey{*choice.key, choice.origin, {}};
 }

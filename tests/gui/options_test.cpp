@@ -26,7 +26,7 @@ class Options : public ::testing::Test {
   }
   TDecrypterForm& Form() { return *fixture.form; }
   TCheckListBox& List() { return *Form().clbSettings; }
-  TDecrypterSetting& Keep() { return *Form().GetDecrypter()->GetPossibleOptions()[0]; }
+  TDecrypterSetting& Keep() { return Form().GetDecrypter()->GetKeepEncryptedFiles(); }
 
   // A click where the style draws the item's check box.
   void ClickCheckBox(int row) {

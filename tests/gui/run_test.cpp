@@ -370,7 +370,7 @@ TEST_F(Run, SwitchedOffKeepEncryptedFilesDeletesThemInTheNextRun) {
   Form().clbSettings->setCurrentRow(0);
   Form().clbSettings->setFocus();
   QTest::keyClick(Form().clbSettings, Qt::Key_Space);
-  ASSERT_FALSE(Form().GetDecrypter()->GetPossibleOptions()[0]->IsEnabled());
+  ASSERT_FALSE(Form().GetDecrypter()->GetKeepEncryptedFiles().IsEnabled());
   ASSERT_TRUE(Run_());
   for (const char* name : {"tree/a", "tree/sub/c", "tree/z"}) {
     EXPECT_EQ(ReadFile(fixture.Path(name)), Plain(name));

@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
-"""Holds the option table of the command line's page (docs/command-line.md) against the program
-it documents.
+"""Holds the command line's page (docs/command-line.md) against the program it documents.
 
     check_documented_options.py PROGRAM PAGE
 
 Every option that `PROGRAM --help` lists must have a row in the table above the page's first
-section, and every option the table names must be one that --help lists.
+section, and every option the table names must be one that --help lists. Every number of files
+restored at once on a kind of volume that the page states must be the one --help states, which
+the program takes from what its runs use.
 """
 import re
 import subprocess
 import sys
 
-from help_options import help_option_names
+from help_options import default_jobs, default_jobs_problems, help_option_names
 
 
 def table_options(page):
@@ -38,6 +39,8 @@ def main():
                  for name in sorted(documented - help_options)]
     if not help_options:
         problems.append("--help lists no options")
+    with open(page, encoding="utf-8") as text:
+        problems += default_jobs_problems(page, text.read(), default_jobs(help_text))
     for problem in problems:
         print(problem, file=sys.stderr)
     return 1 if problems else 0

@@ -4,15 +4,16 @@
     check_man_page.py PROGRAM PAGE
 
 Every option that `PROGRAM --help` lists must be described under OPTIONS, every option described
-there must be one the program accepts, and EXIT STATUS must list exactly the exit codes that
---help names. The page is rendered by man(1), which must not warn about it.
+there must be one the program accepts, EXIT STATUS must list exactly the exit codes that --help
+names, and every number of files restored at once on a kind of volume that the page states must
+be the one --help states. The page is rendered by man(1), which must not warn about it.
 """
 import os
 import re
 import subprocess
 import sys
 
-from help_options import help_option_names
+from help_options import default_jobs, default_jobs_problems, help_option_names
 
 
 def rendered_sections(page):
@@ -62,6 +63,9 @@ def main():
     if help_codes != page_codes:
         problems.append(f"exit codes: --help names {sorted(help_codes, key=int)}, "
                         f"EXIT STATUS lists {sorted(page_codes, key=int)}")
+
+    page_text = "\n".join(line for lines in sections.values() for line in lines)
+    problems += default_jobs_problems("the page", page_text, default_jobs(help_text))
 
     for problem in problems:
         print(f"{page}: {problem}", file=sys.stderr)
