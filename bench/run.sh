@@ -41,7 +41,9 @@ fi
 # --- the real-file tree's maker (the corpus the tests read, tests/real_files.cpp) -----------------
 MAKE_REAL=$BUILD/make_real_tree
 if [[ ! -x $MAKE_REAL || $HERE/make_real_tree.cpp -nt $MAKE_REAL || $ROOT/tests/real_files.cpp -nt $MAKE_REAL ]]; then
-  g++ -O2 -std=c++20 -I"$ROOT" -DQD_REAL_FILE_ROOTS='"/usr/share:/usr/lib/python3/dist-packages"' \
+  # The folders tests/CMakeLists.txt gives the corpus (the files unpacked alone are not needed).
+  g++ -O2 -std=c++20 -I"$ROOT" -DQD_REAL_FILE_ROOTS='"/usr/share:/usr/lib/python3/dist-packages:/usr/lib/libreoffice/share"' \
+    -DQD_PACKAGE_FILES_DIR='""' \
     -o "$MAKE_REAL" "$HERE/make_real_tree.cpp" "$ROOT/tests/real_files.cpp" -lz
 fi
 
