@@ -31,4 +31,16 @@ if(QD_QT_PREFIX)
   list(APPEND CMAKE_PREFIX_PATH ${QD_QT_PREFIX})
   set(QT_HOST_PATH /usr CACHE PATH "")
   set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH "")
+  # A build folder configured before with another Qt (other flags, another key) keeps that Qt's
+  # package folders in its cache, and the programs would link it beside this Qt's licences: the
+  # Qt folders found elsewhere are forgotten, so this Qt is found.
+  get_cmake_property(qd_cached CACHE_VARIABLES)
+  foreach(qd_variable IN LISTS qd_cached)
+    if(qd_variable MATCHES "^Qt6.*_DIR$")
+      string(FIND "$CACHE{${qd_variable}}" "${QD_QT_PREFIX}/" qd_at)
+      if(NOT qd_at EQUAL 0)
+        unset(${qd_variable} CACHE)
+      endif()
+    endif()
+  endforeach()
 endif()
