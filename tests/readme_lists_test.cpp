@@ -1,6 +1,6 @@
-// The command line page's list of verdicts and of the summary's fields (docs/command-line.md) is
-// the program's: each name the program can show is explained there, and the page explains no name
-// the program never shows.
+// The guides' lists of verdicts (docs/recovery-without-an-original.md) and of the summary's fields
+// (docs/command-line.md) are the program's: each name the program can show is explained there, and
+// the guides explain no name the program never shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +15,8 @@
 
 namespace {
 
-std::string Readme() {
-  std::ifstream in(QD_COMMAND_LINE_PAGE);
+std::string Page(const char* path) {
+  std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
@@ -32,7 +32,7 @@ std::set<std::string> Items(const std::string& text, const std::regex& item) {
 TEST(Readme, ListsEveryVerdictTheProgramGivesAndNoOther) {
   std::set<std::string> program;
   for (const TRestoredVerdict verdict : kAllVerdicts) program.insert(std::string(RestoredVerdictText(verdict)));
-  EXPECT_EQ(Items(Readme(), std::regex(R"(\n- \*\*([a-z ()]+)\*\*:)")), program);
+  EXPECT_EQ(Items(Page(QD_VERDICTS_PAGE), std::regex(R"(\n- \*\*([a-z ()]+)\*\*:)")), program);
 }
 
 // The list that follows the paragraph beginning with `title`: its lines up to the first that is
@@ -68,7 +68,7 @@ TEST(Readme, ListsEverySummaryFieldAndNoOther) {
   std::set<std::string> program;
   const std::regex field(R"((\d+) ([a-z][a-z ]*[a-z]))");
   for (std::sregex_iterator it(line.begin(), line.end(), field), end; it != end; ++it) program.insert((*it)[2]);
-  EXPECT_EQ(Items(ListAfter(Readme(), "The summary's fields"), std::regex(R"(\n- `([a-z ]+)`:)")), program) << line;
+  EXPECT_EQ(Items(ListAfter(Page(QD_COMMAND_LINE_PAGE), "The summary's fields"), std::regex(R"(\n- `([a-z ]+)`:)")), program) << line;
 }
 
 }  // namespace
