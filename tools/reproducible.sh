@@ -89,7 +89,7 @@ if [ "${1:-}" = --again ]; then
   compare "$work/first" "$work/built-again-elsewhere/packages" \
     || { echo "reproducible.sh: the packages built again differ (above)" >&2; exit 1; }
   echo "reproducible.sh: built again in another folder, at another time, with another umask:" \
-    "$# of $# packages the same ($((SECONDS - start)) s)"
+    "all $# given packages the same ($((SECONDS - start)) s)"
   exit 0
 fi
 
