@@ -229,6 +229,11 @@ KEPT_POINTS = [
 ]
 
 
+# One worker for these runs: a point is found by the order of the journal's operations, which
+# several workers may change from one run to the next (the exploration above uses the default).
+POINT_JOBS = ["--jobs", "1"]
+
+
 def operation_number(journal, op, path, after):
     waiting = after is not None
     for line in journal.splitlines():
@@ -249,7 +254,7 @@ def points(args):
         encrypted, old_outputs = make_backing(backing)
         old_log = read(os.path.join(backing, "records/results.log"))
         with Mount(args.fs, backing, mount, [f"journal={journal_file}"]):
-            subprocess.run([args.program, *run_arguments(run, mount)], capture_output=True)
+            subprocess.run([args.program, *POINT_JOBS, *run_arguments(run, mount)], capture_output=True)
         new_log = read(os.path.join(backing, "records/results.log"))
         new_report = read(os.path.join(backing, "records/report.jsonl"))
         number = operation_number(read(journal_file).decode(), op, path, after)
@@ -263,7 +268,7 @@ def points(args):
             shutil.rmtree(states)
         os.makedirs(states)
         with Mount(args.fs, backing, mount, [f"states={states}", f"cut={number}"]):
-            subprocess.run([args.program, *run_arguments(run, mount)], capture_output=True)
+            subprocess.run([args.program, *POINT_JOBS, *run_arguments(run, mount)], capture_output=True)
         found = [state for states_of in states_by_model(states).values() for _, state in states_of]
         lost = []
         for state in found:
