@@ -5,21 +5,8 @@
 #include "engine/decrypter_texts.h"
 #include "engine/file_scope.h"
 #include "engine/main_thread.h"
+#include "engine/utils.h"
 #include "engine/user_notice.h"
-
-namespace {
-
-// `text` with its first `token` replaced by `value`.
-std::string FillIn(std::string_view text, std::string_view token, std::string_view value) {
-  const auto at = text.find(token);
-  if (at == std::string_view::npos) return std::string(text);
-  std::string result;
-  result.reserve(text.size() + value.size());
-  result.append(text.substr(0, at)).append(value).append(text.substr(at + token.size()));
-  return result;
-}
-
-}  // namespace
 
 TDecrypterClass::TDecrypterClass(TLogFunction log_function, const std::vector<std::string>& arguments,
                                  TUserNotice& notice)
@@ -45,10 +32,17 @@ void TDecrypterClass::DetermineDecryptionKey(const std::vector<std::string>& arg
     has_key_ = false;
     return;
   }
+  const std::string key_text = KeyText(*choice.key);
+  // No check can prove a key from text: only the user's judgement of its evidence makes it the key.
+  if (choice.origin == TKeyOrigin::TextStatistics && !notice.OfferUnprovenKey(key_text, UnprovenKeyMessage(choice))) {
+    has_key_ = false;
+    return;
+  }
   DecryptionKey = *choice.key;
   origin_ = choice.origin;
-  const std::string key_text = KeyText(DecryptionKey);
-  notice.ShowKeyFound(key_text, FillIn(texts::kKeyFoundMessage, "%s", key_text));
+  if (choice.origin != TKeyOrigin::TextStatistics) {
+    notice.ShowKeyFound(key_text, FillIn(texts::kKeyFoundMessage, "%s", key_text));
+  }
 }
 
 std::string TDecrypterClass::GetTargettedFileExtensions() { return std::string(texts::kTargettedExtensions); }

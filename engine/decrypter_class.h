@@ -59,6 +59,8 @@ enum class TRefusal {
   HasHoles,               // the file has holes: this family writes every byte it encrypts
   NoSpace,                // the free space (less a reserve) cannot hold the output
   MismatchKeptExisting,   // the output failed its check, so the existing file stays
+  UnprovenKeptExisting,   // only a key from text made the output and its check did not verify
+                          // it, so the existing file stays
   NoOutputName,           // the name has no extension to drop: the output would be the input
 };
 
@@ -88,8 +90,10 @@ class TDecrypterClass {
  public:
   // Derives the key from the first two arguments after the program's own path (or, when there
   // is exactly one, from that encrypted file alone), as ChooseKeyFrom does for every front end
-  // (engine/key_choice.h), and shows it through `notice`. Without a key it shows nothing and HasKey() is false: the front end shows
-  // the no-key message and chooses how the program ends.
+  // (engine/key_choice.h), and shows it through `notice`; a key only a text file's statistics
+  // support is offered instead, and taken only when the user accepts it. Without a key (or with
+  // the offer declined) HasKey() is false: the front end shows the no-key message and chooses
+  // how the program ends.
   TDecrypterClass(TLogFunction log_function, const std::vector<std::string>& arguments, TUserNotice& notice);
   // A decrypter with a key that is already known, and where it came from.
   TDecrypterClass(TLogFunction log_function, const TDecryptionKey& key, TKeyOrigin origin = TKeyOrigin::Pair);
@@ -108,6 +112,9 @@ class TDecrypterClass {
   bool HasKey() const { return has_key_; }
   TKeyOrigin KeyOrigin() const { return origin_; }
   bool KeyIsProven() const { return origin_ == TKeyOrigin::Pair; }
+  // Only the statistics of text support the key: no encrypted file is deleted, every output is
+  // marked as restored with an unproven key.
+  bool KeyIsFromText() const { return origin_ == TKeyOrigin::TextStatistics; }
   // A run with an unproven key met a mismatch: from then on no encrypted file is deleted.
   bool DeletionStopped() const { return deletion_stopped_.load(); }
 
@@ -123,7 +130,7 @@ class TDecrypterClass {
   // times). A file with more than one name (hard links) is refused: whoever may link a file can
   // give it a name beside its owner's files. An existing entry of the output name is replaced only when it belongs to the owner
   // of the encrypted file, its name is no encrypted file's name, and the new output passed its
-  // check. A file with holes, or one the free space cannot hold, is refused. The path is taken
+  // check (was verified, with a key only text supports). A file with holes, or one the free space cannot hold, is refused. The path is taken
   // as given: a link named by it is followed. Safe to call from several threads at once for
   // different files.
   TFileResult ProcessFile(const std::string& Filename);

@@ -3,8 +3,9 @@
 //
 // While its output is in doubt the encrypted file is the only way back. So it is deleted only
 // when "Keep encrypted files" is off, the output's check found no mismatch, the file is not one
-// of those that contradicted a key found from the encrypted files, and either a pair proved the
-// key or this output was verified before a mismatch stopped the run's deletions. A file whose
+// of those that contradicted a key found from the encrypted files, the key is not one that only
+// the statistics of text support (a person judged that one, no check), and either a pair proved
+// the key or this output was verified before a mismatch stopped the run's deletions. A file whose
 // deletion was asked for (setting off, no mismatch) but which stays is kept for proof, and the
 // decision says why in plain words.
 #pragma once
@@ -19,6 +20,7 @@ struct TDeletionFacts {
   TRestoredVerdict verdict = TRestoredVerdict::Unchecked;
   bool contradicts_key = false;         // among the files that contradicted a key found from them
   bool stopped_after_mismatch = false;  // a mismatch earlier in walk order, with a key not proven
+  bool key_from_text = false;           // only the statistics of text support the key
 };
 
 struct TDeletionDecision {

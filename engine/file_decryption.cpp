@@ -277,7 +277,7 @@ TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const s
       Log(std::string(texts::kNotEncrypted));
     } else {
       DecryptSteps(*file, result);
-      for (const std::string& line : OutcomeLines(result, OutputNameFor(Filename))) Log(line);
+      for (const std::string& line : OutcomeLines(result, OutputNameFor(Filename), KeyIsFromText())) Log(line);
     }
   } catch (...) {
     // The outcome stands as the last step that ran left it.
@@ -463,21 +463,25 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
   const TDeletionDecision deletion =
       DecideDeletion({GetKeepEncryptedFiles().IsEnabled(), KeyIsProven(), result.verdict,
-                      keep_encrypted_.contains(file.Filename), deletion_stopped_.load()});
+                      keep_encrypted_.contains(file.Filename), deletion_stopped_.load(), KeyIsFromText()});
   const bool delete_input = deletion.delete_encrypted;
   if (in_walk_order && scope->verdict_reached) scope->verdict_reached();
   result.kept_for_proof = deletion.kept_for_proof;
   result.kept_reason = deletion.kept_reason;
+  // An output in doubt replaces nothing: one that failed its check, or one that only a key from
+  // text made and its check did not verify (the existing file may be the right one).
+  const bool unproven = KeyIsFromText() && result.verdict != TRestoredVerdict::Verified;
+  const bool keeps_existing = mismatch || unproven;
   // The output must be on stable storage before the only other copy of the data goes.
   const auto placed = PlaceOutput(file, *output, /*durable=*/delete_input,
-                                  /*replace_existing=*/replace_outputs_ && !mismatch, result);
+                                  /*replace_existing=*/replace_outputs_ && !keeps_existing, result);
   if (result.refusal == TRefusal::OutputNotReplaceable) return fail(TFileOutcome::OutputNotCreated);
   if (!placed) {
     // Another process took the name after it was looked at: as if it had existed before.
     if (platform::IsNameTaken(placed.Error())) {
-      if (mismatch) result.refusal = TRefusal::MismatchKeptExisting;
+      if (keeps_existing) result.refusal = mismatch ? TRefusal::MismatchKeptExisting : TRefusal::UnprovenKeptExisting;
       result.kept_for_proof = false;
-      return fail(mismatch && replace_outputs_ ? TFileOutcome::Failed : TFileOutcome::OutputExists);
+      return fail(keeps_existing && replace_outputs_ ? TFileOutcome::Failed : TFileOutcome::OutputExists);
     }
     result.kept_for_proof = false;
     if (result.failure_reason.empty()) {

@@ -21,6 +21,9 @@ std::string RefusalText(TRefusal refusal, const std::string& output_name) {
     case TRefusal::NoOutputName: return "its name has no extension to drop, so its output would be the file itself";
     case TRefusal::MismatchKeptExisting:
       return "its output failed its check, so the existing " + output + " is kept";
+    case TRefusal::UnprovenKeptExisting:
+      return "its output " + output + " exists, and the key, which only the statistics of text support, replaces "
+             "no file that its output's check did not verify, so the existing file is kept";
   }
   return {};
 }
@@ -36,7 +39,8 @@ std::string CheckFailedLine(const TFileResult& result) {
 
 }  // namespace
 
-std::vector<std::string> OutcomeLines(const TFileResult& result, const std::string& output_name) {
+std::vector<std::string> OutcomeLines(const TFileResult& result, const std::string& output_name,
+                                      bool key_from_text) {
   std::vector<std::string> lines;
   const bool mismatch = result.verdict == TRestoredVerdict::Mismatch;
   switch (result.outcome) {
@@ -53,6 +57,10 @@ std::vector<std::string> OutcomeLines(const TFileResult& result, const std::stri
                         " file, though its name says " + result.signature + ".");
       }
       if (result.kept_for_proof) lines.push_back(std::string(texts::kKeptPrefix) + result.kept_reason + ".");
+      if (key_from_text) {
+        lines.emplace_back(result.verdict == TRestoredVerdict::Verified ? texts::kRestoredUnprovenVerified
+                                                                         : texts::kRestoredUnproven);
+      }
       break;
     case TFileOutcome::AlreadyRestored:
       lines.push_back(std::string(texts::kAlreadyRestored) + " " + PrintableName(output_name) +

@@ -17,5 +17,7 @@ std::string RefusalText(TRefusal refusal, const std::string& output_name);
 
 // The lines that end the block of a file with `result` (before its empty line), after the
 // lines of its steps: for an output that failed its check they take the place of
-// "Status: Successfully processed!".
-std::vector<std::string> OutcomeLines(const TFileResult& result, const std::string& output_name);
+// "Status: Successfully processed!". With `key_from_text`, a restored file's last line says
+// that its key is unproven, and whether its check verified it.
+std::vector<std::string> OutcomeLines(const TFileResult& result, const std::string& output_name,
+                                      bool key_from_text = false);

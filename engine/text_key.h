@@ -52,3 +52,17 @@ class TTextKeySearch {
 // Whether a byte may stand in text: printable ASCII, tab, line feed, carriage return, or a byte
 // of a UTF-8 sequence (0x80 and above).
 bool IsTextByte(std::uint8_t byte);
+
+// Whether a restored file of this name is of a type whose bytes nothing fixes (text, XML): the
+// files the text key is estimated from. Any other type's bytes need not look like text.
+bool NamesTextType(std::string_view output_name);
+
+// The first `count` lines of `encrypted` decrypted with `key` (fewer where the bytes end first),
+// each cut at kFirstLineLength bytes, control characters and bytes past ASCII shown as '.': what
+// a person reads to judge the key, never anything a terminal or a box would act on.
+inline constexpr std::size_t kFirstLineLength = 80;
+std::vector<std::string> DecryptedLines(std::span<const std::uint8_t> encrypted, const TDecryptionKey& key,
+                                        std::size_t count);
+
+// The share of valid text per key position in whole percent, key byte 0 first ("100% 99% ...").
+std::string ValidShareText(const TTextKeyEstimate& estimate);

@@ -11,6 +11,9 @@ class TUserNotice {
   // Shown after a key was found; returns when the user has taken note. `key_text` is the
   // 16-digit key, `message` the whole text of the key box.
   virtual void ShowKeyFound(const std::string& key_text, const std::string& message) = 0;
+  // Offers a key that only the statistics of a text file support, which no check can prove;
+  // `message` is the whole text of the box, its evidence included. True when the user takes it.
+  virtual bool OfferUnprovenKey(const std::string& key_text, const std::string& message) = 0;
   // Shown when no key could be derived; returns when the user has taken note.
   virtual void ShowNoKeyFound(const std::string& message) = 0;
   // Ends the process with `exit_code`; never returns.

@@ -39,6 +39,15 @@ std::optional<std::string> HexToBytes(std::string_view text) {
   return bytes;
 }
 
+std::string FillIn(std::string_view text, std::string_view token, std::string_view value) {
+  const auto at = text.find(token);
+  if (at == std::string_view::npos) return std::string(text);
+  std::string result;
+  result.reserve(text.size() + value.size());
+  result.append(text.substr(0, at)).append(value).append(text.substr(at + token.size()));
+  return result;
+}
+
 std::string PrintableName(std::string_view name) { return PrintableName(name, platform::ShownTextIsUtf8()); }
 
 std::string PrintableName(std::string_view name, bool utf8) {

@@ -14,6 +14,9 @@ std::string BytesToHex(const std::uint8_t* first, std::int32_t last_index);
 // The bytes of a text of hexadecimal digit pairs (either case); std::nullopt for any other text.
 std::optional<std::string> HexToBytes(std::string_view text);
 
+// `text` with its first `token` replaced by `value` (the texts' placeholders: "%s", "%key%").
+std::string FillIn(std::string_view text, std::string_view token, std::string_view value);
+
 // A program's version as people read it: "2.1.0.7", with " [Beta]" after it for a pre-release.
 std::string VersionText(const platform::FileVersion& version);
 

@@ -36,6 +36,6 @@ std::string TRunCounts::SummaryLine() const {
 std::string TRunCounts::KeptForProofLine() const {
   if (kept_for_proof == 0) return {};
   return std::to_string(kept_for_proof) +
-         " encrypted files kept although deletion was asked for: the key was not proven by a pair and their outputs"
-         " were not verified";
+         " encrypted files kept although deletion was asked for: nothing proved the key for them (each file's block"
+         " says why)";
 }

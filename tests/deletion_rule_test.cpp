@@ -9,10 +9,10 @@ namespace {
 
 using V = TRestoredVerdict;
 
-TEST(DeletionRule, DeletesOnlyWhatAProvenKeyOrAVerifiedOutputVouchesFor) {
+TEST(DeletionRule, DeletesOnlyWhatAProvenKeyOrAVerifiedOutputVouchesForAndNothingOnAKeyFromText) {
   struct TCase {
     const char* what;
-    TDeletionFacts facts;  // keep setting, key proven, verdict, contradicts the key, stopped
+    TDeletionFacts facts;  // keep setting, key proven, verdict, contradicts the key, stopped, key from text
     bool deleted;
     bool kept_for_proof;
     std::string_view reason;
@@ -38,6 +38,13 @@ TEST(DeletionRule, DeletesOnlyWhatAProvenKeyOrAVerifiedOutputVouchesFor) {
       {"a file that contradicts the key, after a mismatch", {false, false, V::Unchecked, true, true}, false, true,
        texts::kKeptContradicting},
       {"the setting keeps a contradicting file unasked", {true, false, V::Verified, true, false}, false, false, {}},
+      {"a key from text, verified", {false, false, V::Verified, false, false, true}, false, true, texts::kKeptTextKey},
+      {"a key from text, unchecked", {false, false, V::Unchecked, false, false, true}, false, true,
+       texts::kKeptTextKey},
+      {"a key from text, the setting keeps it unasked", {true, false, V::Verified, false, false, true}, false, false,
+       {}},
+      {"a key from text, mismatch: kept, not for proof", {false, false, V::Mismatch, false, false, true}, false,
+       false, {}},
   };
   for (const TCase& c : cases) {
     const TDeletionDecision decision = DecideDeletion(c.facts);

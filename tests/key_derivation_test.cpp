@@ -1,14 +1,17 @@
 // Learning the key from an encrypted file and its original.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/decrypter_class.h"
 #include "engine/key_choice.h"
 #include "engine/key_derivation.h"
 #include "engine/user_notice.h"
+#include "tests/real_files.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -25,10 +28,17 @@ class RecordingNotice final : public TUserNotice {
     shown_key = key_text;
     message = text;
   }
+  bool OfferUnprovenKey(const std::string& key_text, const std::string& text) override {
+    offered_key = key_text;
+    message = text;
+    return take_unproven_key;
+  }
   void ShowNoKeyFound(const std::string& text) override { message = text; }
   [[noreturn]] void EndProcess(int exit_code) override { throw EndedProcess{exit_code}; }
   std::string shown_key;
+  std::string offered_key;
   std::string message;
+  bool take_unproven_key = true;
 };
 
 class KeyDerivation : public ::testing::Test {
@@ -219,6 +229,115 @@ TEST(WindowStartUp, AnEncryptedFileInUseElsewhereGivesNoKey) {
   WriteFile(dir / "photo.png.zonk", Xor(PngLike()));
   const HeldOpenByChild holder(dir / "photo.png.zonk", /*for_writing=*/true);
   EXPECT_FALSE(DeriveKeyFromEncryptedFile(dir / "photo.png.zonk"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string TextOf(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The first `count` real text files of documentation (prose, as a victim's notes and letters) of
+// at least `minimum` bytes. (Tables of numbers can give a wrong key, which their first line then
+// shows garbled: a person judges it.)
+std::vector<std::string> RealTexts(std::size_t count, std::size_t minimum) {
+  std::vector<std::string> texts;
+  for (const auto& path : RealFiles("txt", 40)) {
+    if (texts.size() == count) break;
+    if (path.string().rfind("/usr/share/doc/", 0) != 0) continue;
+    std::string text = TextOf(ReadRealFile(path, "txt"));
+    if (text.size() >= minimum) texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+// The first line of a plain text as a person would read it, from the plaintext itself.
+std::string FirstLineOf(const std::string& plain) {
+  std::string line = plain.substr(0, plain.find_first_of("\r\n"));
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '.';
+  }
+  return line.substr(0, kFirstLineLength);
+}
+
+// One encrypted file dropped alone: a file that settles the key by its own head and end gives
+// it as found; a text file (text, XML) that settles nothing gives the key its text supports, as
+// unproven, with its evidence and first lines; too little text, bytes that are not text, and text
+// under a name of another type give no key.
+TEST(KeyChoice, OneEncryptedFileAloneGivesAFoundKeyAnUnprovenOneOrNone) {
+  const std::vector<std::string> texts = RealTexts(2, 2048);
+  const std::vector<std::filesystem::path> pngs = RealFiles("png", 1);
+  if (texts.size() < 2 || pngs.empty()) GTEST_SKIP() << "Debian's text and PNG files are not on this system";
+  const std::string text = texts.front();
+  const std::string png = TextOf(ReadRealFile(pngs.front(), "png"));
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string plain;
+    std::optional<TKeyOrigin> origin;  // std::nullopt: no key
+  };
+  const Case cases[] = {
+      {"a real text file", "notes.txt.zonk", text, TKeyOrigin::TextStatistics},
+      {"another real text file, with a CSV name", "table.csv.zonk", texts[1], TKeyOrigin::TextStatistics},
+      {"a real PNG file", "photo.png.zonk", png, TKeyOrigin::EncryptedFileAlone},
+      {"too little text", "short.txt.zonk", text.substr(0, 8 * kTextBytesPerPosition - 8), std::nullopt},
+      {"random bytes named as text", "noise.txt.zonk", Bytes(4096, 7), std::nullopt},
+      {"a real PNG file named as text", "photo.txt.zonk", png, std::nullopt},
+      {"text named as a type whose bytes are fixed", "paper.pdf.zonk", text, std::nullopt},
+      {"text named as no known type", "notes.dat.zonk", text, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir / c.name, Xor(c.plain));
+    const TKeyChoice choice = ChooseKeyFrom({TKeySource::TKind::EncryptedFileAlone, dir / c.name, {}});
+    if (!c.origin) {
+      EXPECT_FALSE(choice.key);
+      EXPECT_FALSE(choice.text_evidence);
+      continue;
+    }
+    EXPECT_EQ(choice.key, kKey);
+    EXPECT_EQ(choice.origin, *c.origin);
+    EXPECT_EQ(choice.text_evidence.has_value(), *c.origin == TKeyOrigin::TextStatistics);
+    if (!choice.text_evidence) continue;
+    EXPECT_EQ(choice.text_evidence->files, 1u);
+    EXPECT_EQ(choice.text_evidence->bytes, std::min(c.plain.size(), kTextHeadLength));
+    ASSERT_FALSE(choice.first_lines.empty());
+    EXPECT_EQ(choice.first_lines.front(), FirstLineOf(c.plain));
+  }
+}
+
+// The window's decrypter offers a key from text instead of calling it found, takes it only when
+// the user accepts, and marks it as the key that deletes nothing.
+TEST(KeyChoice, TheWindowOffersAKeyFromTextAsUnprovenAndTakesItOnlyWhenAccepted) {
+  const std::vector<std::string> texts = RealTexts(1, 2048);
+  if (texts.empty()) GTEST_SKIP() << "none of Debian's text files are on this system";
+  TempDir dir;
+  WriteFile(dir / "notes.txt.zonk", Xor(texts.front()));
+  for (const bool accepted : {true, false}) {
+    SCOPED_TRACE(accepted ? "accepted" : "declined");
+    RecordingNotice notice;
+    notice.take_unproven_key = accepted;
+    RecordingLog log;
+    const TDecrypterClass decrypter(log.Function(), {"decrypt_Quorvale", dir / "notes.txt.zonk"}, notice);
+    EXPECT_TRUE(notice.shown_key.empty()) << "a key from text is never shown as found";
+    EXPECT_EQ(notice.offered_key, KeyText(kKey));
+    const std::string parts[] = {"Encryption key (unproven): " + KeyText(kKey), "no check can prove a key",
+                                 "    " + FirstLineOf(texts.front()), "no encrypted file is deleted",
+                                 "share of valid text per key byte: "};
+    for (const std::string& part : parts) {
+      EXPECT_NE(notice.message.find(part), std::string::npos) << part << "\n" << notice.message;
+    }
+    for (const char* placeholder : {"%key%", "%bytes%", "%shares%", "%lines%"}) {
+      EXPECT_EQ(notice.message.find(placeholder), std::string::npos) << placeholder;
+    }
+    EXPECT_EQ(decrypter.HasKey(), accepted);
+    if (accepted) {
+      EXPECT_EQ(decrypter.GetDecryptionKey(), kKey);
+      EXPECT_TRUE(decrypter.KeyIsFromText());
+      EXPECT_FALSE(decrypter.KeyIsProven());
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/decrypter_class.h"
+#include "engine/decrypter_texts.h"
 #include "tests/process_file_fixture.h"
 
 namespace {
@@ -253,7 +254,8 @@ TEST_F(ProcessFile, WithoutReplacingOutputsAnythingUnderTheOutputNameStays) {
 }
 
 // Deleting needs proof: a pair proves its key for every file; any other key deletes an encrypted
-// file only when that file's own output was verified, and after a mismatch deletes nothing more.
+// file only when that file's own output was verified, and after a mismatch deletes nothing more;
+// a key from text deletes none.
 TEST_F(ProcessFile, WithAKeyNotProvenOnlyVerifiedOutputsCostTheirEncryptedFile) {
   struct File {
     std::string name;
@@ -267,12 +269,15 @@ TEST_F(ProcessFile, WithAKeyNotProvenOnlyVerifiedOutputsCostTheirEncryptedFile) 
   struct Case {
     TKeyOrigin origin;
     bool unchecked_deleted;
+    bool verified_deleted;
   };
   const Case cases[] = {
-      {TKeyOrigin::Pair, true},
-      {TKeyOrigin::GivenKey, false},
-      {TKeyOrigin::FoundKey, false},
-      {TKeyOrigin::EncryptedFileAlone, false},
+      {TKeyOrigin::Pair, true, true},
+      {TKeyOrigin::GivenKey, false, true},
+      {TKeyOrigin::FoundKey, false, true},
+      {TKeyOrigin::EncryptedFileAlone, false, true},
+      // A person judged a key from text, no check did: it deletes nothing, verified or not.
+      {TKeyOrigin::TextStatistics, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.origin));
@@ -283,11 +288,20 @@ TEST_F(ProcessFile, WithAKeyNotProvenOnlyVerifiedOutputsCostTheirEncryptedFile) 
       SCOPED_TRACE(file.name);
       WriteFile(dir / file.name, file.encrypted);
       const TFileResult result = deleting.ProcessFile(dir / file.name);
-      const bool deleted = result.verdict == TRestoredVerdict::Verified || c.unchecked_deleted;
+      const bool deleted = result.verdict == TRestoredVerdict::Verified ? c.verified_deleted : c.unchecked_deleted;
       EXPECT_EQ(Exists(dir / file.name), !deleted);
       EXPECT_EQ(result.outcome, deleted ? TFileOutcome::DecryptedAndDeleted : TFileOutcome::Decrypted);
       EXPECT_EQ(result.kept_for_proof, !deleted);
       EXPECT_EQ(ReadFile(OutputNameFor(dir / file.name)), Xor(file.encrypted));
+      // A key from text says so at the end of every restored file's block, its check's verdict kept.
+      const bool from_text = c.origin == TKeyOrigin::TextStatistics;
+      if (from_text) {
+        EXPECT_EQ(result.kept_reason, texts::kKeptTextKey);
+      }
+      const std::string_view unproven = result.verdict == TRestoredVerdict::Verified ? texts::kRestoredUnprovenVerified
+                                                                                      : texts::kRestoredUnproven;
+      ASSERT_GE(lines.lines.size(), 2u);
+      EXPECT_EQ(lines.lines[lines.lines.size() - 2] == unproven, from_text) << lines.lines[lines.lines.size() - 2];
     }
     EmptyTheFolder();
   }
@@ -361,6 +375,35 @@ TEST_F(ProcessFile, AnOutputReplacesNoEncryptedFileAndAMismatchReplacesNothing) 
   const std::string twice = Encrypt("x.dat.zonk.zonk", Xor("inner layer"));
   EXPECT_EQ(decrypter.ProcessFile(twice).outcome, TFileOutcome::DecryptedAndDeleted);
   EXPECT_EQ(ReadFile(dir / "x.dat.zonk"), Xor("inner layer"));
+}
+
+// With a key only text supports, an output replaces an existing file only where its check
+// verified it: the existing file may be the right one, and the key the wrong one.
+TEST_F(ProcessFile, AKeyFromTextReplacesOnlyWithAVerifiedOutput) {
+  struct Case {
+    const char* what;
+    std::string name;  // of the output
+    std::string plain;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"a text, unchecked", "notes.txt", "the words of the file\n" + std::string(600, 'x'), false},
+      {"a PNG, verified", "photo.png", PngLike(2000, 5), true},
+  };
+  RecordingLog lines;
+  TDecrypterClass from_text(lines.Function(), kKey, TKeyOrigin::TextStatistics);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir / c.name, "restored before");
+    const std::string encrypted = Encrypt(c.name + ".zonk", c.plain);
+    const TFileResult result = from_text.ProcessFile(encrypted);
+    EXPECT_EQ(result.outcome, c.replaced ? TFileOutcome::Decrypted : TFileOutcome::Failed);
+    EXPECT_EQ(result.refusal, c.replaced ? TRefusal::None : TRefusal::UnprovenKeptExisting);
+    EXPECT_EQ(ReadFile(dir / c.name), c.replaced ? c.plain : "restored before");
+    EXPECT_TRUE(Exists(encrypted));
+    EXPECT_EQ(Entries().size(), 2u) << "no temporary file of a refused output is left";
+    EmptyTheFolder();
+  }
 }
 
 }  // namespace

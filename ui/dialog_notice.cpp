@@ -10,6 +10,10 @@ void TDialogNotice::ShowKeyFound(const std::string& /*key_text*/, const std::str
                        TBoxIcon::Information);
 }
 
+bool TDialogNotice::OfferUnprovenKey(const std::string& /*key_text*/, const std::string& message) {
+  return dialogs_.AskYesNo(nullptr, QString::fromUtf8(texts::kUnprovenKeyCaption), QString::fromStdString(message));
+}
+
 void TDialogNotice::ShowNoKeyFound(const std::string& message) {
   dialogs_.ShowMessage(nullptr, QString::fromUtf8(texts::kNoKeyCaption), QString::fromStdString(message),
                        TBoxIcon::Error);

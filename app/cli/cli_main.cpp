@@ -91,7 +91,7 @@ std::unique_ptr<TDecrypterClass> MakeDecrypter(const TCliOptions& options, const
   auto decrypter = std::make_unique<TDecrypterClass>(log, chosen.key, chosen.origin);
   decrypter->KeepEncrypted(chosen.keep_encrypted);
   // On a key no check proves, every encrypted file is kept: its output may be wrong.
-  decrypter->GetKeepEncryptedFiles().SetEnabledStatus(!options.delete_encrypted || chosen.unproven);
+  decrypter->GetKeepEncryptedFiles().SetEnabledStatus(!options.delete_encrypted || chosen.IsUnproven());
   decrypter->SetReplaceExistingOutputs(!options.no_overwrite);
   if (records.log_file && records.log_file->Identity()) decrypter->HoldFile(*records.log_file->Identity());
   if (records.report && records.report->Identity()) decrypter->HoldFile(*records.report->Identity());
@@ -166,14 +166,14 @@ int Execute(const std::vector<std::string>& arguments) {
   platform::InstallStopHandler(OnStopRequest);
   const auto chosen = ChooseKey(*options, targets.objects, g_abort);
   if (!chosen) return chosen.Error().code;
-  if (chosen->unproven) {
+  if (chosen->IsUnproven()) {
     if (records->report) records->report->MarkKeyUnproven();
     if (options->delete_encrypted && !options->dry_run)
       Report("--delete-encrypted is not followed: the key is unproven, so every encrypted file is kept");
   }
   const auto decrypter = MakeDecrypter(*options, *chosen, *records, console.log);
   TRunWatcher watcher(counts, console.progress, notices, records->report ? &*records->report : nullptr,
-                      options->delete_encrypted && !chosen->unproven && !decrypter->KeyIsProven());
+                      options->delete_encrypted && !chosen->IsUnproven() && !decrypter->KeyIsProven());
   const TRunHooks hooks = watcher.Hooks();
   if (options->dry_run) {
     return ListWouldDecrypt(&*options, targets.objects, console.log, hooks, console.progress, console.output, counts,

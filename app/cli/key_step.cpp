@@ -28,12 +28,8 @@ std::string GroupText(const TKeySearch::TGroup& group) {
 // share of valid text per key position, a few first lines decrypted with it.
 void ShowUnprovenKey(const TTextKeyEstimate& estimate) {
   std::cerr << "Unproven key from text: " << KeyText(estimate.key) << '\n';
-  std::string shares;
-  for (const double share : estimate.valid_share) {
-    shares.append(shares.empty() ? "" : " ").append(std::to_string(static_cast<int>(share * 100.0))).append("%");
-  }
   std::cerr << "Key evidence: " << Counted(estimate.files, "text file") << ", " << estimate.bytes
-            << " bytes; valid text per key byte: " << shares << "; no check can prove a key from text\n";
+            << " bytes; valid text per key byte: " << ValidShareText(estimate) << "; no check can prove a key from text\n";
   for (const auto& [name, line] : estimate.first_lines) {
     std::cerr << "  " << PrintableName(name) << ": " << line << '\n';
   }
@@ -56,7 +52,7 @@ TStep<TChosenKey> FindKey(const TCliOptions& options, const std::vector<std::str
   if (!decision.evidence && sampling.text_key) {
     ShowUnprovenKey(*sampling.text_key);
     if (options.accept_unproven_key || options.dry_run) {
-      return TChosenKey{sampling.text_key->key, TKeyOrigin::FoundKey, {}, true};
+      return TChosenKey{sampling.text_key->key, TKeyOrigin::TextStatistics, {}};
     }
     Report("no key could be confirmed: only text files give one, and no check can prove it; judge the lines "
            "above (--dry-run shows what would be decrypted), then use it with --accept-unproven-key, or give an "

@@ -15,7 +15,8 @@ struct TChosenKey {
   TDecryptionKey key{};
   TKeyOrigin origin = TKeyOrigin::Pair;
   std::vector<std::string> keep_encrypted;  // the files that contradict a found key
-  bool unproven = false;  // only text supports it (--accept-unproven-key, or a dry run)
+  // Only text supports it (--accept-unproven-key, or a dry run).
+  bool IsUnproven() const { return origin == TKeyOrigin::TextStatistics; }
 };
 
 // The key, or the exit code: no key (1), or the search over `objects` aborted (130).

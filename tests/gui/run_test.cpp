@@ -22,6 +22,8 @@
 
 #include "tests/gated_disk.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/real_files.h"
+#include "engine/decrypter_texts.h"
 #include "ui/check_list_box.h"
 #include "ui/tab_control.h"
 #include "ui/transparent_link_label.h"
@@ -132,6 +134,69 @@ TEST_F(Run, LocksTheWindowDecryptsTheListAndUnlocks) {
   EXPECT_EQ(bar->value(), bar->maximum());
   const QTextCursor last(Form().memLog->document()->lastBlock());
   EXPECT_TRUE(Form().memLog->viewport()->rect().contains(Form().memLog->cursorRect(last)));
+}
+
+// The lines of the block that begins with "Encrypted file: " and `path`, up to its empty line.
+std::vector<std::string> BlockOf(const std::vector<std::string>& lines, const QString& path) {
+  const auto start = std::find(lines.begin(), lines.end(), "Encrypted file: " + QFile::encodeName(path).toStdString());
+  return {start, std::find(start, lines.end(), std::string())};
+}
+
+// A run on the key of one dropped text file (Debian's real files): with "Keep encrypted files" off
+// no encrypted file goes, each block says its file was restored with an unproven key, and a file
+// whose check verifies is told apart.
+TEST(RunOnAnUnprovenKey, DeletesNoEncryptedFileAndMarksEveryRestoredFile) {
+  std::vector<std::string> texts;
+  for (const auto& path : testing_support::RealFiles("txt", 40)) {
+    if (texts.size() == 2) break;
+    if (path.string().rfind("/usr/share/doc/", 0) != 0) continue;
+    const std::vector<std::uint8_t> bytes = testing_support::ReadRealFile(path, "txt");
+    if (bytes.size() >= 2048) texts.emplace_back(bytes.begin(), bytes.end());
+  }
+  const auto pngs = testing_support::RealFiles("png", 1);
+  if (texts.size() < 2 || pngs.empty()) GTEST_SKIP() << "Debian's text and PNG files are not on this system";
+  const std::vector<std::uint8_t> png_bytes = testing_support::ReadRealFile(pngs.front(), "png");
+  TFormFixture fixture;
+  fixture.drives = {};
+  struct TFile {
+    QString name;
+    std::string plain;
+    std::string_view last_line;
+  };
+  const TFile files[] = {
+      {QStringLiteral("notes.txt"), texts[0], texts::kRestoredUnproven},
+      {QStringLiteral("letter.txt"), texts[1], texts::kRestoredUnproven},
+      {QStringLiteral("photo.png"), std::string(png_bytes.begin(), png_bytes.end()), texts::kRestoredUnprovenVerified},
+  };
+  std::vector<QString> encrypted;
+  for (const TFile& file : files) encrypted.push_back(fixture.WriteEncrypted(file.name, file.plain));
+  TDecrypterForm& form = fixture.Create({"decrypt_Quorvale", QFile::encodeName(encrypted[0]).toStdString()});
+  ASSERT_TRUE(form.GetDecrypter()->KeyIsFromText());
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  form.GetDecrypter()->GetKeepEncryptedFiles().SetEnabledStatus(false);
+  for (const QString& path : encrypted) form.FolderList->addItem(path);
+  form.btnStart->click();
+  ASSERT_TRUE(fixture.WaitForRun());
+
+  const std::vector<std::string>& lines = form.LogLines();
+  const std::string kept = std::string(texts::kKeptPrefix).append(texts::kKeptTextKey).append(".");
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(files[i].name.toStdString());
+    EXPECT_TRUE(QFile::exists(encrypted[i]));
+    EXPECT_EQ(ReadFile(fixture.Path(files[i].name)), files[i].plain);
+    const std::vector<std::string> block = BlockOf(lines, encrypted[i]);
+    ASSERT_GE(block.size(), 4u);
+    EXPECT_EQ(block[2], "Status: Successfully processed!");
+    EXPECT_EQ(block[block.size() - 2], kept);
+    EXPECT_EQ(block.back(), files[i].last_line);
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Summary: 3 decrypted (1 verified, 2 unchecked), 0 mismatched, 0 failed, 0 skipped"),
+            lines.end());
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& line) { return line.starts_with("3 encrypted files kept although"); }),
+            lines.end());
 }
 
 TEST_F(Run, EnterOnAnEmptyListRunsAndLogsOnlyFinished) {

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "tests/gui/gui_test_support.h"
+#include "tests/real_files.h"
 #include "ui/about_texts.h"
 #include "ui/application_title.h"
 #include "ui/check_list_box.h"
@@ -39,6 +40,58 @@ TEST(StartUp, WithoutAUsablePairShowsNoKeyAndEndsWithOne) {
     EXPECT_FALSE(box.question);
     EXPECT_FALSE(box.ownedByWindow);
     EXPECT_EQ(DecrypterForm, nullptr);
+  }
+}
+
+// One encrypted text file dropped alone: its key is offered as unproven, with what that means and
+// the file's first line decrypted, never as found; declining it is the no-key path.
+TEST(StartUp, ADroppedTextFileAloneOffersItsKeyAsUnproven) {
+  std::string plain;
+  for (const auto& path : testing_support::RealFiles("txt", 40)) {
+    if (path.string().rfind("/usr/share/doc/", 0) != 0) continue;
+    const std::vector<std::uint8_t> bytes = testing_support::ReadRealFile(path, "txt");
+    if (bytes.size() >= 2048) {
+      plain.assign(bytes.begin(), bytes.end());
+      break;
+    }
+  }
+  if (plain.empty()) GTEST_SKIP() << "none of Debian's text files are on this system";
+  std::string firstLine = plain.substr(0, std::min<std::size_t>(plain.find_first_of("\r\n"), 80));
+  for (char& c : firstLine) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '.';
+  }
+  for (const bool accepted : {true, false}) {
+    SCOPED_TRACE(accepted ? "accepted" : "declined");
+    TFormFixture fixture;
+    const QString encrypted = fixture.WriteEncrypted(QStringLiteral("notes.txt"), plain);
+    fixture.dialogs.yesNoAnswers = {accepted};
+    const std::vector<std::string> arguments = {"decrypt_Quorvale", QFile::encodeName(encrypted).toStdString()};
+    if (accepted) {
+      TDecrypterForm& form = fixture.Create(arguments);
+      EXPECT_TRUE(form.GetDecrypter()->KeyIsFromText());
+      EXPECT_EQ(form.GetDecrypter()->GetDecryptionKey(), kTestKey);
+      ASSERT_EQ(fixture.dialogs.boxes.size(), 2u);  // the offer, then the terms
+    } else {
+      try {
+        fixture.Create(arguments);
+        ADD_FAILURE() << "the window was created although the key was declined";
+      } catch (const TProcessEnded& ended) {
+        EXPECT_EQ(ended.exitCode, 1);
+      }
+      ASSERT_EQ(fixture.dialogs.boxes.size(), 2u);  // the offer, then the no-key box
+      EXPECT_EQ(fixture.dialogs.boxes[1].caption.toStdString(), "No key found");
+    }
+    const auto& offer = fixture.dialogs.boxes[0];
+    EXPECT_TRUE(offer.question);
+    EXPECT_FALSE(offer.ownedByWindow);
+    EXPECT_EQ(offer.caption.toStdString(), "Unproven decryption key");
+    for (const QString& part : {QStringLiteral("Encryption key (unproven): 3A9107C45E12F068"),
+                                QStringLiteral("no check can prove a key from text"),
+                                QStringLiteral("    ") + QString::fromStdString(firstLine),
+                                QStringLiteral("no encrypted file is deleted, whatever \"Keep encrypted files\" says")}) {
+      EXPECT_TRUE(offer.text.contains(part)) << part.toStdString() << "\n" << offer.text.toStdString();
+    }
+    for (const auto& box : fixture.dialogs.boxes) EXPECT_NE(box.caption.toStdString(), "Decryption key found");
   }
 }
 
