@@ -130,9 +130,9 @@ class TDecrypterClass {
   // times). A file with more than one name (hard links) is refused: whoever may link a file can
   // give it a name beside its owner's files. An existing entry of the output name is replaced only when it belongs to the owner
   // of the encrypted file, its name is no encrypted file's name, and the new output passed its
-  // check (was verified, with a key only text supports). A file with holes, or one the free space cannot hold, is refused. The path is taken
-  // as given: a link named by it is followed. Safe to call from several threads at once for
-  // different files.
+  // check (was verified, with a key only text supports). A file with holes, or one the free
+  // space cannot hold, is refused. The path is taken as given: a link named by it is followed.
+  // Safe to call from several threads at once for different files.
   TFileResult ProcessFile(const std::string& Filename);
   // The same for the entry `name` of an open folder, through a link only with `follow_link`;
   // `Filename` is the full path the log shows for it. With the record of a run's outputs, an

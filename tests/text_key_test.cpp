@@ -44,6 +44,28 @@ TEST(TextKey, RealTextFilesGiveTheKeyWithItsEvidence) {
   }
 }
 
+// One file alone, as the window gets it: for most real text, SVG and XML files the key its text
+// supports is the right one (path data and markup, not only prose). The rest, a wrong key that
+// keeps the text valid (tables of numbers, a key byte off in a low bit), is why it is offered as
+// unproven, with its first lines for a person to judge.
+TEST(TextKey, MostRealTextFilesAloneGiveTheRightKey) {
+  for (const char* extension : {"txt", "svg", "xml"}) {
+    std::size_t files = 0;
+    std::size_t right = 0;
+    for (const auto& path : RealFiles(extension, 60)) {
+      const std::string plain = Text(ReadRealFile(path, extension));
+      if (plain.size() < 8 * kTextBytesPerPosition) continue;
+      TTextKeySearch search;
+      search.Add("a.zonk", AsBytes(Xor(plain, kKey)));
+      const auto estimate = search.Estimate();
+      ++files;
+      if (estimate && estimate->key == kKey) ++right;
+    }
+    if (files == 0) continue;
+    EXPECT_GE(right * 4, files * 3) << extension << ": the right key for " << right << " of " << files << " files";
+  }
+}
+
 TEST(TextKey, NoKeyFromWhatIsNotText) {
   struct Case {
     const char* what;
