@@ -143,7 +143,7 @@ std::vector<std::uint8_t> UnpackedPackageFile(std::string_view package, std::str
 
 std::vector<std::string_view> RealFileExtensions() {
   // adwaita-icon-theme and libtk8.6 (png, gif), fp-compiler (bmp), qt6-base-dev (jpg), the
-  // manuals of /usr/share/doc (pdf, gz), maven and its libraries (jar), Java API manuals,
+  // manuals of /usr/share/doc (pdf, gz), the libraries of Maven (jar), Java API manuals,
   // libreoffice-style-colibre and clamav-testfiles (zip, rtf), python3-docx (docx),
   // sound-theme-freedesktop (oga), SciPy's test sounds (wav, big-endian RIFX among them), Windows
   // icons (ico), SVG and text files, LibreOffice's templates (ott, ots, otp) and gallery (gif),

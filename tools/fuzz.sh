@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total="${1:-60}"
-"$(dirname "$0")/install_packages.sh" clang zlib1g-dev
+"$(dirname "$0")/install_packages.sh" clang libclang-rt-dev zlib1g-dev
 [ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up: the clean-root check stops here
 
 out=build-fuzz

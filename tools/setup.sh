@@ -8,14 +8,16 @@ packages=(cmake ninja-build g++ python3 libgtest-dev libgmock-dev
           qt6-base-dev qt6-base-dev-tools libgl-dev
           libx11-dev xvfb xauth xdotool x11-utils tmux
           file sqlite3 imagemagick ffmpeg p7zip-full libgsf-bin msitools qpdf)
-packages+=(zlib1g-dev clang)  # CRC-32 and inflate for the checks; libFuzzer for tools/fuzz.sh
+packages+=(zlib1g-dev clang libclang-rt-dev)  # CRC-32 and inflate for the checks; libFuzzer for tools/fuzz.sh
 # Real files no one here wrote, for the tests of the checks (tests/real_files.cpp): icons, manuals,
 # Java archives, a Word template, sounds, the BMPs of the Free Pascal documentation, images of Tk,
 # the search indexes of Java API manuals and an icon theme's archives (zip), and an antivirus'
 # test archives (zip, with the compression methods zlib cannot inflate).
-packages+=(adwaita-icon-theme maven python3-docx sound-theme-freedesktop fp-compiler tk8.6 bzip2-doc
+packages+=(adwaita-icon-theme python3-docx sound-theme-freedesktop fp-compiler tk8.6 bzip2-doc
           libtasn1-doc shared-mime-info
           junit4-doc libxerces2-java-doc libjsr166y-java-doc libreoffice-style-colibre clamav-testfiles
+          libmaven3-core-java libmaven-resolver-java libguice-java libslf4j-java  # Maven's archives,
+          # without Maven itself, which brings a Java runtime (200 MB) that no test runs
           python3-scipy  # SciPy's test sounds: WAV files of every kind, big-endian RIFX among them
           libreoffice-common  # office templates (.ott, .ots, .otp) and the gallery's GIFs
           live-manual-epub ubuntu-packaging-guide-epub  # EPUB books, first entry mimetype or not

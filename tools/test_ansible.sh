@@ -12,7 +12,9 @@
 #        the static one of the .tar.gz, build-tarball/.../quorvale-decrypt)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install_packages.sh ansible ansible-lint
+# The role uses only ansible.builtin modules: ansible-core runs it, without the 250 MB of community
+# collections that the package "ansible" adds.
+tools/install_packages.sh ansible-core ansible-lint
 [ -z "${QD_CONFIGURE_ONLY:-}" ] || exit 0  # set up: the clean-root check stops here
 program=$(realpath "${1:-build-release/app/quorvale-decrypt}")
 [[ -x $program ]] || { echo "test_ansible.sh: $program missing (tools/test.sh builds it)" >&2; exit 1; }

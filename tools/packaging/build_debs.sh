@@ -12,7 +12,7 @@ checkout="$(pwd)"
 out="$(realpath -m "${1:-build-deb}")"
 
 # debhelper and dpkg-dev build; the rest is what packaging/debian/control asks for.
-tools/install_packages.sh build-essential debhelper dpkg-dev cmake ninja-build g++ zlib1g-dev
+tools/install_packages.sh build-essential debhelper dpkg-dev fakeroot cmake ninja-build g++ zlib1g-dev
 profiles=()
 if [ "${QD_BUILD_GUI:-ON}" = OFF ]; then
   profiles=(--build-profiles=pkg.quorvale-decrypt.nogui)

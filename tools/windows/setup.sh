@@ -5,4 +5,4 @@ set -euo pipefail
 
 packages=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix googletest wine wine64 libz-mingw-w64-dev)
 packages+=(dpkg-dev wixl msitools)  # the changelog's date for every time stamp; the installer (.msi)
-QD_APT_OPTIONS=--no-install-recommends "$(dirname "$0")/../install_packages.sh" "${packages[@]}"
+"$(dirname "$0")/../install_packages.sh" "${packages[@]}"
