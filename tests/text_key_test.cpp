@@ -49,6 +49,7 @@ TEST(TextKey, RealTextFilesGiveTheKeyWithItsEvidence) {
 // keeps the text valid (tables of numbers, a key byte off in a low bit), is why it is offered as
 // unproven, with its first lines for a person to judge.
 TEST(TextKey, MostRealTextFilesAloneGiveTheRightKey) {
+  bool any = false;
   for (const char* extension : {"txt", "svg", "xml"}) {
     std::size_t files = 0;
     std::size_t right = 0;
@@ -62,8 +63,10 @@ TEST(TextKey, MostRealTextFilesAloneGiveTheRightKey) {
       if (estimate && estimate->key == kKey) ++right;
     }
     if (files == 0) continue;
+    any = true;
     EXPECT_GE(right * 4, files * 3) << extension << ": the right key for " << right << " of " << files << " files";
   }
+  if (!any) GTEST_SKIP() << "none of Debian's text files are on this system";
 }
 
 TEST(TextKey, NoKeyFromWhatIsNotText) {
