@@ -4,16 +4,18 @@
 // content is recognised under another name, and whether one file of it can settle a key alone.
 //
 // Every user of type knowledge reads a registry and nothing else: the check of a restored file
-// (restored_check.h), the known plaintext of a head (file_signatures.h), the key search
-// (key_search.h) and the message naming the types that would settle a key. The program's types
-// are KnownTypes() (engine/known_types.cpp); a test may build a registry of its own and hand it
-// to each of them. Adding a type is one entry here and, when no existing unit fits, one check
-// unit (engine/formats/*_check.cpp).
+// (restored_check.h) and the type names it gives the report, the known plaintext of a head
+// (file_signatures.h), the key search (key_search.h), the message naming the types that would
+// settle a key, and the walk that picks the files the search reads. The program's types are
+// KnownTypes() (engine/known_types.cpp); a test may build a registry of its own and hand it to
+// each of them. Adding a type is one entry in engine/known_types.cpp and, when no existing unit
+// fits, one check unit (engine/formats/*_check.cpp).
 //
 // The order of the entries is the order in which a content that fails its name's type is tried
-// as another (only types whose first bytes may coincide need care: the RIFF forms, PSD and PSB,
-// ISO media before the types whose bytes 4 to 7 it could share), and the order in which the
-// types that settle a key alone are named.
+// as another. It decides only where one content could fit two types: the RIFF forms (WebP,
+// WAV, AVI), PSD and PSB, and ISO media, whose "ftyp" at offset 4 lies in fields of BMP, TIFF,
+// JPEG and the RIFF forms (tried before it) and of ZIP, RTF, gzip and PST (tried after it). It
+// is also the order in which the types that settle a key alone are named.
 //
 // An extension belongs to one entry; a registry refuses (throws std::invalid_argument) an entry
 // whose extension another holds, and head facts past kSignatureHeadLength.
