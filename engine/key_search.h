@@ -160,6 +160,8 @@ std::optional<TDecryptionKey> KeyFromSingleFile(std::string_view encrypted_name,
                                                 std::span<const std::uint8_t> tail, std::uint64_t size);
 
 // The extensions whose encrypted files can settle the key by themselves (the registry's
-// settles_alone) and are not among `seen` (type names as TypesSeen gives them), for a message such as "an encrypted .png or .pdf
-// file": ".png, .docx, ... or .sqlite"; empty when every such type was seen.
-std::string TypesThatWouldSettleIt(const std::vector<std::string>& seen = {}, const TTypeRegistry& types = KnownTypes());
+// settles_alone) and are not among `seen` (type names as TypesSeen gives them), for a message
+// such as "an encrypted .png or .pdf file": ".png, .docx, ... or .sqlite"; empty when every such
+// type was seen.
+std::string TypesThatWouldSettleIt(const std::vector<std::string>& seen = {},
+                                   const TTypeRegistry& types = KnownTypes());

@@ -112,8 +112,10 @@ std::vector<TFileType> MakeTypes() {
                .head = {{"JPEG (JFIF)", {{0, H("FF D8 FF E0")}, {6, H("4A 46 49 46 00")}}},
                         {"JPEG (JFIF)", {{0, H("FF D8 FF E0")}, Soft(4, H("00 10")), {6, H("4A 46 49 46 00")}}},
                         {"JPEG (Exif)", {{0, H("FF D8 FF E1")}, {6, H("45 78 69 66 00 00")}}},
-                        {"JPEG (Exif)", {{0, H("FF D8 FF E1")}, {6, H("45 78 69 66 00 00")}, Soft(12, H("49 49 2A 00"))}},
-                        {"JPEG (Exif)", {{0, H("FF D8 FF E1")}, {6, H("45 78 69 66 00 00")}, Soft(12, H("4D 4D 00 2A"))}},
+                        {"JPEG (Exif)",
+                         {{0, H("FF D8 FF E1")}, {6, H("45 78 69 66 00 00")}, Soft(12, H("49 49 2A 00"))}},
+                        {"JPEG (Exif)",
+                         {{0, H("FF D8 FF E1")}, {6, H("45 78 69 66 00 00")}, Soft(12, H("4D 4D 00 2A"))}},
                         {"JPEG", {{0, H("FF D8 FF")}}}},
                .end = {{H("FF D9"), 2, false}},
                .check = CheckJpeg,
@@ -230,7 +232,8 @@ std::vector<TFileType> MakeTypes() {
       {"otp", "OpenDocument presentation template", "application/vnd.oasis.opendocument.presentation-template"}};
   for (const auto& odf : kOdf) {
     t.push_back(ZipFamily(odf[1], {odf[0]},
-                          {MimetypeFirst(odf[1], odf[2]), {"OpenDocument (ZIP without mimetype)", {{0, H("50 4B 03 04")}}}},
+                          {MimetypeFirst(odf[1], odf[2]),
+                           {"OpenDocument (ZIP without mimetype)", {{0, H("50 4B 03 04")}}}},
                           odf[0] == "odt" ? std::vector<std::string_view>{"odt"} : std::vector<std::string_view>{}));
   }
   // EPUB OCF: the mimetype file MUST come first, stored, without extra field; yet books in the

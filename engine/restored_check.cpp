@@ -24,7 +24,8 @@ bool LeadHolds(const TContentLead& lead, std::span<const std::uint8_t> bytes) {
 }
 
 bool AnyLeadHolds(const TFileType& type, std::span<const std::uint8_t> bytes) {
-  return std::any_of(type.leads.begin(), type.leads.end(), [&](const TContentLead& lead) { return LeadHolds(lead, bytes); });
+  return std::any_of(type.leads.begin(), type.leads.end(),
+                     [&](const TContentLead& lead) { return LeadHolds(lead, bytes); });
 }
 
 // Four hard bytes hold by chance once in 2^32: enough to say what a file is even when its facts

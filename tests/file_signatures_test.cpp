@@ -56,7 +56,8 @@ TCheckResult HeadMatch(const std::string& name, std::span<const std::uint8_t> he
 // Every extension the program knows.
 std::vector<std::string_view> KnownExtensions() {
   std::vector<std::string_view> extensions;
-  for (const TFileType& type : KnownTypes().Types()) extensions.insert(extensions.end(), type.extensions.begin(), type.extensions.end());
+  for (const TFileType& type : KnownTypes().Types())
+    extensions.insert(extensions.end(), type.extensions.begin(), type.extensions.end());
   return extensions;
 }
 
