@@ -116,7 +116,7 @@ class TDecrypterClass {
   static bool FileMatchesCriteria(std::string_view Filename);
 
   // Decrypts `Filename` into the same folder under its name without the last extension, logs
-  // the file's block of lines, checks the output (CheckRestoredFile, from the first and last
+  // the file's block of lines, checks the output (CheckRestored, from the first and last
   // bytes kept while streaming), and deletes the encrypted file when "Keep encrypted files" is
   // off, the check found no mismatch, the key is proven or this output was verified, and the
   // file is still exactly the one that was decrypted (identity, size, modification and change
