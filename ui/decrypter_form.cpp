@@ -40,17 +40,13 @@ TDecrypterForm::TGlobalReference::~TGlobalReference() {
   if (DecrypterForm == form) DecrypterForm = nullptr;
 }
 
-TDecrypterForm::THandOverInstallation::THandOverInstallation(std::size_t limit)
-    : handOver(std::make_unique<TQtMainThreadHandOver>(limit == 0 ? TQtMainThreadHandOver::kDefaultLimit : limit)) {
-  InstallMainThreadHandOver(handOver.get());
-}
-TDecrypterForm::THandOverInstallation::~THandOverInstallation() { InstallMainThreadHandOver(nullptr); }
-
 TDecrypterForm::TDecrypterForm(TFormEnvironment environment, QWidget* parent)
     : QWidget(parent),
       globalReference_(this),
       environment_(std::move(environment)),
-      handOverInstallation_(environment_.queuedBlockLimit) {
+      handOver_(std::make_unique<TQtMainThreadHandOver>(
+          environment_.queuedBlockLimit == 0 ? TQtMainThreadHandOver::kDefaultLimit : environment_.queuedBlockLimit)),
+      mainThread_(handOver_.get()) {
   setObjectName(QStringLiteral("DecrypterForm"));
   setWindowTitle(window_texts::kCaptionTemplate);
   setFont(WindowFont());
