@@ -3,17 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 #include <algorithm>
 #include <array>
 
@@ -235,30 +230,4 @@ void TDecrypterForm::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
-}
-
-void TDecrypterForm::AcceptDrops(bool accepting) {
-  setAcceptDrops(accepting);
-  if (shellDrops_) shellDrops_->SetAccepting(accepting);
-}
-
-void TDecrypterForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (acceptDrops() && event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TDecrypterForm::dragMoveEvent(QDragMoveEvent* event) {
-  if (acceptDrops() && event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TDecrypterForm::dropEvent(QDropEvent* event) {
-  if (!acceptDrops() || !event->mimeData()->hasUrls()) {
-    event->ignore();
-    return;
-  }
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.push_back(QDir::toNativeSeparators(url.toLocalFile()));
-  }
-  event->acceptProposedAction();
-  WMDropFiles(paths);
 }
