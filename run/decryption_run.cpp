@@ -128,8 +128,8 @@ void TDecryptionRun::FileFound(const TWalkFile& file) {
   // A volume sized otherwise: the files of the last one are released first.
   if (pool_ && pool_->Workers() != jobs) FinishPool();
   if (jobs <= 1) {
-    const TFileResult result =
-        decrypter_.ProcessFile(decrypter_.OwnContext(), *file.folder, file.name, file.path, file.follow_link, &outputs_made_);
+    const TFileResult result = decrypter_.ProcessFile(decrypter_.OwnContext(), *file.folder, file.name, file.path,
+                                                      file.follow_link, &outputs_made_);
     if (hooks_.FileProcessed) hooks_.FileProcessed(file.path, result);
     return;
   }
