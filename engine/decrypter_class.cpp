@@ -3,20 +3,22 @@
 #include <utility>
 
 #include "engine/decrypter_texts.h"
-#include "engine/file_scope.h"
-#include "engine/main_thread.h"
 #include "engine/utils.h"
 #include "engine/user_notice.h"
 
 TDecrypterClass::TDecrypterClass(TLogFunction log_function, const std::vector<std::string>& arguments,
-                                 TUserNotice& notice)
-    : logFunction(std::move(log_function)) {
+                                 TUserNotice& notice, TMainThread* main_thread)
+    : logFunction(std::move(log_function)), main_thread_(main_thread != nullptr ? *main_thread : at_once_) {
   CreateSettings();
   DetermineDecryptionKey(arguments, notice);
 }
 
-TDecrypterClass::TDecrypterClass(TLogFunction log_function, const TDecryptionKey& key, TKeyOrigin origin)
-    : logFunction(std::move(log_function)), DecryptionKey(key), origin_(origin) {
+TDecrypterClass::TDecrypterClass(TLogFunction log_function, const TDecryptionKey& key, TKeyOrigin origin,
+                                 TMainThread* main_thread)
+    : logFunction(std::move(log_function)),
+      DecryptionKey(key),
+      main_thread_(main_thread != nullptr ? *main_thread : at_once_),
+      origin_(origin) {
   CreateSettings();
 }
 
@@ -52,18 +54,18 @@ std::string TDecrypterClass::GetContributions() { return std::string(texts::kCon
 bool TDecrypterClass::FileMatchesCriteria(std::string_view Filename) { return HasTargetedExtension(Filename); }
 
 void TDecrypterClass::Log(const std::string& text) const {
-  if (TFileScope* scope = TFileScope::Current()) {
-    scope->lines.push_back(text);
-    return;
-  }
   // The caller need not wait for the line to be shown: the window gathers lines and shows them
   // in batches, in order.
-  QueueMainThreadBlock([this, text] { logFunction(text); });
+  main_thread_.QueueBlock([this, text] { logFunction(text); });
+}
+
+TFileContext TDecrypterClass::OwnContext() {
+  return {[this](const std::string& line) { Log(line); }, alone_};
 }
 
 void TDecrypterClass::LogLines(const std::vector<std::string>& lines) const {
   if (lines.empty()) return;
-  QueueMainThreadBlock([this, lines] {
+  main_thread_.QueueBlock([this, lines] {
     for (const std::string& line : lines) logFunction(line);
   });
 }

@@ -1,9 +1,12 @@
 // The decrypter of the one ransomware family this program serves: its identity texts, its one
 // option, which files it takes, the key and the decryption of one file.
 //
-// Log lines go to the log function through main-thread blocks, so the function always runs on
-// the main thread. ProcessFile never throws; all it has to say goes to the log, and its result
-// tells the caller (counters, exit codes) how the file ended.
+// Log lines go to the log function through main-thread blocks of the main thread it was given
+// (without one, at once on the caller's thread), so the function always runs on the main thread.
+// What one file needs besides the file (where its lines go, its place among the files processed
+// beside it) is handed to ProcessFile as its context (engine/file_context.h). ProcessFile never
+// throws; all it has to say goes to the log, and its result tells the caller (counters, exit
+// codes) how the file ended.
 #pragma once
 
 #include <atomic>
@@ -17,9 +20,11 @@
 #include <vector>
 
 #include "engine/decrypter_setting.h"
+#include "engine/file_context.h"
 #include "engine/file_names.h"
 #include "engine/restored_check.h"
 #include "engine/key_choice.h"
+#include "engine/main_thread.h"
 #include "engine/space_ledger.h"
 #include "engine/output_record.h"
 #include "engine/work_counters.h"
@@ -93,10 +98,13 @@ class TDecrypterClass {
   // (engine/key_choice.h), and shows it through `notice`; a key only a text file's statistics
   // support is offered instead, and taken only when the user accepts it. Without a key (or with
   // the offer declined) HasKey() is false: the front end shows the no-key message and chooses
-  // how the program ends.
-  TDecrypterClass(TLogFunction log_function, const std::vector<std::string>& arguments, TUserNotice& notice);
+  // how the program ends. `log_function` runs in blocks of `main_thread`, which must outlive the
+  // decrypter (nullptr: at once, on the caller's thread).
+  TDecrypterClass(TLogFunction log_function, const std::vector<std::string>& arguments, TUserNotice& notice,
+                  TMainThread* main_thread = nullptr);
   // A decrypter with a key that is already known, and where it came from.
-  TDecrypterClass(TLogFunction log_function, const TDecryptionKey& key, TKeyOrigin origin = TKeyOrigin::Pair);
+  TDecrypterClass(TLogFunction log_function, const TDecryptionKey& key, TKeyOrigin origin = TKeyOrigin::Pair,
+                  TMainThread* main_thread = nullptr);
   TDecrypterClass(const TDecrypterClass&) = delete;
   TDecrypterClass& operator=(const TDecrypterClass&) = delete;
 
@@ -123,7 +131,7 @@ class TDecrypterClass {
   static bool FileMatchesCriteria(std::string_view Filename);
 
   // Decrypts `Filename` into the same folder under its name without the last extension, logs
-  // the file's block of lines, checks the output (CheckRestoredFile, from the first and last
+  // the file's block of lines, checks the output (CheckRestored, from the first and last
   // bytes kept while streaming), and deletes the encrypted file when "Keep encrypted files" is
   // off, the check found no mismatch, the key is proven or this output was verified, and the
   // file is still exactly the one that was decrypted (identity, size, modification and change
@@ -132,13 +140,19 @@ class TDecrypterClass {
   // of the encrypted file, its name is no encrypted file's name, and the new output passed its
   // check (was verified, with a key only text supports). A file with holes, or one the free
   // space cannot hold, is refused. The path is taken as given: a link named by it is followed.
-  // Safe to call from several threads at once for different files.
+  // Safe to call from several threads at once for different files. The file is processed on its
+  // own (OwnContext).
   TFileResult ProcessFile(const std::string& Filename);
   // The same for the entry `name` of an open folder, through a link only with `follow_link`;
-  // `Filename` is the full path the log shows for it. With the record of a run's outputs, an
-  // output that run made is never replaced, and the new output joins the record.
-  TFileResult ProcessFile(const platform::Folder& folder, const std::string& name, const std::string& Filename,
-                          bool follow_link = false, TOutputRecord* outputs = nullptr);
+  // `Filename` is the full path the log shows for it. Its lines go to `context.log`, and its
+  // decisions that depend on the files before it wait at `context.order`. With the record of a
+  // run's outputs, an output that run made is never replaced, and the new output joins the
+  // record.
+  TFileResult ProcessFile(const TFileContext& context, const platform::Folder& folder, const std::string& name,
+                          const std::string& Filename, bool follow_link = false, TOutputRecord* outputs = nullptr);
+  // The context of a file processed on its own: its lines go to the log function one by one as
+  // they come (Log), and it waits for no other file.
+  TFileContext OwnContext();
   // A file the caller holds for the whole run (its log file): never replaced by an output.
   void HoldFile(const platform::FileIdentity& identity);
   // Encrypted files (by the path ProcessFile is given) never deleted in this run, whatever their
@@ -159,9 +173,12 @@ class TDecrypterClass {
 
   void DisableActiveInfection();
 
-  // Hands lines that a TFileScope kept (engine/file_scope.h) to the log function, in order, in
-  // one main-thread block.
+  // Hands lines kept for a file (by a context that keeps them) to the log function, in order,
+  // in one main-thread block.
   void LogLines(const std::vector<std::string>& lines) const;
+  // Where the log function runs; a run's own blocks go there too, so that they keep their order
+  // with the log lines.
+  TMainThread& MainThread() const { return main_thread_; }
 
   // XORs `count` bytes with the key, the first byte being at file offset `offset`.
   void DecryptBuffer(std::uint8_t* buffer, std::size_t count, std::uint64_t offset) const;
@@ -179,9 +196,9 @@ class TDecrypterClass {
                      TEnds& ends, std::string& failure) const;
   // The steps of ProcessFile; each says whether the next one runs, and `result` always holds
   // how the file stands so far.
-  std::optional<TOpenedFile> OpenStep(const platform::Folder& folder, const std::string& name, bool follow_link,
-                                      TFileResult& result) const;
-  void DecryptSteps(TOpenedFile& file, TFileResult& result);
+  std::optional<TOpenedFile> OpenStep(const TFileContext& context, const platform::Folder& folder,
+                                      const std::string& name, bool follow_link, TFileResult& result) const;
+  void DecryptSteps(const TFileContext& context, TOpenedFile& file, TFileResult& result);
   // Whether the existing output already holds what decrypting the file gives, read side by side
   // and stopped at the first difference; the ends of that content are kept for its check.
   bool OutputAlreadyHolds(TOpenedFile& file, TEnds& ends) const;
@@ -195,6 +212,9 @@ class TDecrypterClass {
   TDecrypterSettings availableSettings;
   TLogFunction logFunction;
   TDecryptionKey DecryptionKey{};
+  TMainThread at_once_;      // the blocks of a decrypter given no main thread
+  TMainThread& main_thread_;  // the one given, or at_once_
+  TFileOrder alone_;          // the order of a file processed on its own: it waits for nothing
   bool has_key_ = true;
   TKeyOrigin origin_ = TKeyOrigin::Pair;
   std::vector<platform::FileIdentity> held_files_;

@@ -10,7 +10,6 @@
 #include "engine/decrypter_class.h"
 #include "engine/decrypter_texts.h"
 #include "engine/deletion_rule.h"
-#include "engine/file_scope.h"
 #include "engine/outcome_lines.h"
 #include "engine/io_buffer.h"
 #include "engine/utils.h"
@@ -204,7 +203,7 @@ TFileResult TDecrypterClass::ProcessFile(const std::string& Filename) {
   std::string name;
   auto folder = platform::Folder::OpenParentOf(Filename, name);
   if (!folder) return {};
-  return ProcessFile(*folder, name, Filename, /*follow_link=*/true);
+  return ProcessFile(OwnContext(), *folder, name, Filename, /*follow_link=*/true);
 }
 
 namespace {
@@ -236,10 +235,8 @@ class TWorkTally {
 
 // Out of handles while other files are in work (a pool): waits for one of them to let go of its
 // own, true when it is worth trying again.
-bool HandleMayComeFree(const platform::SystemError& error) {
-  if (!platform::IsOutOfHandles(error)) return false;
-  TFileScope* const scope = TFileScope::Current();
-  return scope != nullptr && scope->wait_for_handle && scope->wait_for_handle();
+bool HandleMayComeFree(const platform::SystemError& error, TFileOrder& order) {
+  return platform::IsOutOfHandles(error) && order.WaitForHandle();
 }
 
 // The closing line of a file's block, also after a step failed: a log function that fails here
@@ -256,8 +253,9 @@ void CloseBlock(const std::function<void()>& log_empty_line) noexcept {
 // One file, step by step: open, decrypt into the unnamed output keeping its ends, check, commit,
 // delete. `result` says at every moment how far the file got; whatever a step throws (a failing
 // log function) ends the steps there, and nothing leaves ProcessFile.
-TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const std::string& name,
-                                         const std::string& Filename, bool follow_link, TOutputRecord* outputs) {
+TFileResult TDecrypterClass::ProcessFile(const TFileContext& context, const platform::Folder& folder,
+                                         const std::string& name, const std::string& Filename, bool follow_link,
+                                         TOutputRecord* outputs) {
   TFileResult result;
   std::optional<TOpenedFile> file;
   const TWorkTally tally(work_, [&]() -> std::uint64_t {
@@ -267,27 +265,28 @@ TFileResult TDecrypterClass::ProcessFile(const platform::Folder& folder, const s
     return status ? status->size : 0;
   });
   try {
-    file = OpenStep(folder, name, follow_link, result);
+    file = OpenStep(context, folder, name, follow_link, result);
     if (!file) return result;
     file->Filename = Filename;
     file->outputs = outputs;
-    Log(std::string(texts::kEncryptedFile) + PrintableName(Filename));
+    context.log(std::string(texts::kEncryptedFile) + PrintableName(Filename));
     if (!IsFileEncrypted(file->input)) {
       result.outcome = TFileOutcome::NotEncrypted;
-      Log(std::string(texts::kNotEncrypted));
+      context.log(std::string(texts::kNotEncrypted));
     } else {
-      DecryptSteps(*file, result);
-      for (const std::string& line : OutcomeLines(result, OutputNameFor(Filename), KeyIsFromText())) Log(line);
+      DecryptSteps(context, *file, result);
+      for (const std::string& line : OutcomeLines(result, OutputNameFor(Filename), KeyIsFromText())) context.log(line);
     }
   } catch (...) {
     // The outcome stands as the last step that ran left it.
   }
-  if (file) CloseBlock([&] { Log(std::string()); });
+  if (file) CloseBlock([&] { context.log(std::string()); });
   return result;
 }
 
 // With outputs not to be replaced, an existing one means the file is not even opened.
-std::optional<TDecrypterClass::TOpenedFile> TDecrypterClass::OpenStep(const platform::Folder& folder,
+std::optional<TDecrypterClass::TOpenedFile> TDecrypterClass::OpenStep(const TFileContext& context,
+                                                                      const platform::Folder& folder,
                                                                       const std::string& name, bool follow_link,
                                                                       TFileResult& result) const {
   if (!replace_outputs_ && OutputNameTaken(folder, name)) {
@@ -298,7 +297,7 @@ std::optional<TDecrypterClass::TOpenedFile> TDecrypterClass::OpenStep(const plat
   auto input = folder.OpenForReading(name, follow_link, status);
   while (!input) {
     const platform::SystemError error = platform::LastSystemError();
-    if (HandleMayComeFree(error)) {
+    if (HandleMayComeFree(error, context.order)) {
       input = folder.OpenForReading(name, follow_link, status);
       continue;
     }
@@ -396,7 +395,7 @@ void TakeCheck(TRestoredCheck check, TFileResult& result) {
 
 }  // namespace
 
-void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
+void TDecrypterClass::DecryptSteps(const TFileContext& context, TOpenedFile& file, TFileResult& result) {
   result.outcome = TFileOutcome::OutputNotCreated;
   if (file.output_name == file.name) {
     result.refusal = TRefusal::NoOutputName;
@@ -412,34 +411,31 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
     }
     // A mismatch all the same: with a key no pair proved it stops the deletions after it in
     // walk order, as one written now would.
-    TFileScope* const scope = TFileScope::Current();
-    if (scope != nullptr && !KeyIsProven() && !GetKeepEncryptedFiles().IsEnabled() && scope->wait_for_earlier_verdicts) {
-      scope->wait_for_earlier_verdicts();
-    }
+    if (!KeyIsProven() && !GetKeepEncryptedFiles().IsEnabled()) context.order.WaitForEarlierVerdicts();
     if (!KeyIsProven()) deletion_stopped_.store(true);
     result.outcome = TFileOutcome::Decrypted;
     result.bytes = file.status.size;
-    Log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(file.Filename)));
+    context.log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(file.Filename)));
     return;
   }
   result.refusal = OutputRefusal(file);
   if (result.refusal != TRefusal::None) return;
   const auto create = [&] { return disk_->CreateReplacement(*file.folder, file.output_name, &file.status); };
   std::optional<platform::Expected<platform::ReplacementFile>> made(create());
-  while (!*made && HandleMayComeFree(made->Error())) made.emplace(create());
+  while (!*made && HandleMayComeFree(made->Error(), context.order)) made.emplace(create());
   auto& output = *made;
   if (!output) {
     result.failure_reason = kCreateFailed + output.Error().Reason();
     return;
   }
 
-  Log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(file.Filename)));
+  context.log(std::string(texts::kDecryptedFile) + PrintableName(OutputNameFor(file.Filename)));
   result.outcome = TFileOutcome::Failed;
   const auto fail = [&](TFileOutcome outcome) {
     result.outcome = outcome;
     result.bytes = 0;
     output->Discard();
-    Log(std::string(texts::kFailure));
+    context.log(std::string(texts::kFailure));
   };
   TEnds ends;
   const bool streamed =
@@ -456,16 +452,15 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   // order: in a pool, a file whose decision that can change (a verified one) or that stops the
   // ones after it (a mismatch) waits for the verdicts of the files before it. Any other verdict
   // keeps its file whatever came before and stops nothing, so it waits for none.
-  TFileScope* const scope = TFileScope::Current();
-  const bool in_walk_order = scope != nullptr && !KeyIsProven() && !GetKeepEncryptedFiles().IsEnabled();
+  const bool in_walk_order = !KeyIsProven() && !GetKeepEncryptedFiles().IsEnabled();
   const bool waits = result.verdict == TRestoredVerdict::Verified || mismatch;
-  if (in_walk_order && waits && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
+  if (in_walk_order && waits) context.order.WaitForEarlierVerdicts();
   if (mismatch && !KeyIsProven()) deletion_stopped_.store(true);
   const TDeletionDecision deletion =
       DecideDeletion({GetKeepEncryptedFiles().IsEnabled(), KeyIsProven(), result.verdict,
                       keep_encrypted_.contains(file.Filename), deletion_stopped_.load(), KeyIsFromText()});
   const bool delete_input = deletion.delete_encrypted;
-  if (in_walk_order && scope->verdict_reached) scope->verdict_reached();
+  if (in_walk_order) context.order.VerdictReached();
   result.kept_for_proof = deletion.kept_for_proof;
   result.kept_reason = deletion.kept_reason;
   // An output in doubt replaces nothing: one that failed its check, or one that only a key from
@@ -496,6 +491,6 @@ void TDecrypterClass::DecryptSteps(TOpenedFile& file, TFileResult& result) {
   if (delete_input && disk_->DeleteIfUnchanged(*file.folder, file.name, file.input, file.status)) {
     if (file.outputs) file.outputs->Retire(file.status.identity);
     result.outcome = TFileOutcome::DecryptedAndDeleted;
-    Log(std::string(texts::kDeletedEncryptedFile) + PrintableName(file.Filename));
+    context.log(std::string(texts::kDeletedEncryptedFile) + PrintableName(file.Filename));
   }
 }

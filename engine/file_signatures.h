@@ -1,40 +1,19 @@
-// The bytes file formats fix at known offsets, per type, keyed by a file name's last extension.
+// The bytes a file's type fixes at known offsets of its head (type_registry.h), spelled out for
+// one file: per alternative (versions, variants) of the type, each known byte's offset, value
+// and mask (the bits of the byte the format fixes), with the bytes that follow from the file's
+// size (BMP's file size at 2, RIFF's size less 8 at 4). Each known byte is hard (a magic number)
+// or soft (size fields, versions, reserved bits: writers get them wrong), which the key search
+// tells apart. Every known byte lies below kSignatureHeadLength.
 //
-// One entry per type; an entry has one or more alternatives (versions, variants), each a set of
-// known bytes: an offset, a value and a mask (the bits of the byte the format fixes). Some known
-// bytes follow from the file's size (BMP's file size at 2, RIFF's size less 8 at 4). Each known
-// byte is hard (a magic number) or soft (size fields, versions, reserved bits: writers get them
-// wrong), which the key search tells apart. Every known
-// byte lies below kSignatureHeadLength. An entry holds only what the format's own documentation
-// makes mandatory, so a well-formed file of the type always matches one of its alternatives.
-//
-// Pure: bytes in, verdicts out; no file access.
+// Pure: names and sizes in, bytes out; no file access.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
-enum class TCheckVerdict {
-  Verified,   // the head matches an alternative on every known byte it holds (at least one)
-  Mismatch,   // the head (or the size) fits no alternative: this is not a file of the type
-  Unchecked,  // no entry for the extension, too few bytes to tell, or a type whose known bytes
-              // are optional (text, XML), which absence cannot disprove
-};
-
-struct TCheckResult {
-  TCheckVerdict verdict = TCheckVerdict::Unchecked;
-  // Verified: the alternative that matched ("PNG", "JPEG (Exif)"); Mismatch: the type's name;
-  // Unchecked: the type's name, or empty for an extension without entry.
-  std::string_view signature;
-};
-
-// Leading bytes a check needs; more are ignored.
-inline constexpr std::size_t kSignatureHeadLength = 128;
+#include "engine/type_registry.h"
 
 struct TKnownByte {
   std::uint64_t offset = 0;
@@ -60,15 +39,7 @@ struct TKnownPlaintextSet {
   std::vector<TKnownPlaintext> alternatives;
 };
 
-
-// The known plaintext a file of this name (its last extension) and size holds; std::nullopt for
-// an extension without entry.
-std::optional<TKnownPlaintextSet> KnownPlaintextFor(std::string_view output_name, std::uint64_t file_size);
-
-// Holds the leading bytes of a restored file (`head`, any length; bytes past
-// kSignatureHeadLength are not looked at) against the entry for its name's extension.
-TCheckResult CheckRestoredFile(std::string_view output_name, std::span<const std::uint8_t> head,
-                               std::uint64_t file_size);
-
-// Every extension with an entry, in table order.
-std::vector<std::string_view> KnownExtensions();
+// The known plaintext a file of this name (its last extension) and size holds, by the type in
+// `types`; std::nullopt for an extension without entry.
+std::optional<TKnownPlaintextSet> KnownPlaintextFor(std::string_view output_name, std::uint64_t file_size,
+                                                    const TTypeRegistry& types = KnownTypes());

@@ -1,6 +1,7 @@
-// Learning the key from encrypted files alone, through the bytes their formats fix at their start
-// (file_signatures.h) and at their end (PNG's IEND, the ZIP family's end record, PDF's
-// "startxref", JPEG's end marker), and through the structure those bytes point to.
+// Learning the key from encrypted files alone, through the bytes their types fix at their start
+// and at their end (PNG's IEND, the ZIP family's end record, PDF's "startxref", JPEG's end
+// marker), as a type registry declares them (type_registry.h), and through the structure those
+// bytes point to.
 //
 // Each file proposes the keys its own hard known bytes fix (soft bytes, such as size fields and
 // versions, propose nothing). A proposed key is judged on every file: decrypted with it, the
@@ -37,6 +38,7 @@
 #include "engine/file_signatures.h"
 #include "engine/key_derivation.h"
 #include "engine/restored_check.h"
+#include "engine/type_registry.h"
 
 // What the search reads of each file: its first and its last bytes (file_head.h ReadFileEnds).
 inline constexpr std::size_t kSearchHeadLength = 2048;
@@ -56,6 +58,9 @@ struct TKeySample {
 
 class TKeySearch {
  public:
+  // The search by the types of `types`, which must outlive it.
+  explicit TKeySearch(const TTypeRegistry& types = KnownTypes()) : registry_(&types) {}
+
   // Files of types without entry or check are only counted.
   void Add(const TKeySample& sample);
   // A whole file's content (tests, single files): split into head and tail as read from disk.
@@ -91,6 +96,7 @@ class TKeySearch {
  private:
   struct TStored {
     std::uint32_t owner = 0, folder = 0, type = 0;
+    const TFileType* file_type = nullptr;  // its entry in the registry
     std::string name, check_name;  // the encrypted file's, the output's (whose extension the check reads)
     std::vector<std::string> copies;  // names of identical files, which count once
     std::uint64_t identity = 0;  // the output's name, whose extension the check goes by
@@ -123,7 +129,7 @@ class TKeySearch {
                                                                        std::uint64_t lanes, std::uint64_t at,
                                                                        std::string_view bytes);
   // The check of a file's kept ends decrypted with `key`.
-  static TRestoredCheck CheckUnder(const TStored& stored, std::uint64_t key);
+  TRestoredCheck CheckUnder(const TStored& stored, std::uint64_t key) const;
 
   std::vector<std::uint64_t> Candidates() const;
   TJudged Judge(std::uint64_t key) const;
@@ -135,6 +141,7 @@ class TKeySearch {
                               std::string_view text);
   void Keep(TStored stored);
 
+  const TTypeRegistry* registry_;
   std::vector<TStored> stored_;
   std::vector<std::string> owners_, folders_, types_;
   std::unordered_map<std::string, std::uint32_t> owner_index_, folder_index_, type_index_;
@@ -152,7 +159,9 @@ class TKeySearch {
 std::optional<TDecryptionKey> KeyFromSingleFile(std::string_view encrypted_name, std::span<const std::uint8_t> head,
                                                 std::span<const std::uint8_t> tail, std::uint64_t size);
 
-// The extensions whose encrypted files can settle the key by themselves and are not among
-// `seen` (type names as TypesSeen gives them), for a message such as "an encrypted .png or .pdf
-// file": ".png, .docx, ... or .sqlite"; empty when every such type was seen.
-std::string TypesThatWouldSettleIt(const std::vector<std::string>& seen = {});
+// The extensions whose encrypted files can settle the key by themselves (the registry's
+// settles_alone) and are not among `seen` (type names as TypesSeen gives them), for a message
+// such as "an encrypted .png or .pdf file": ".png, .docx, ... or .sqlite"; empty when every such
+// type was seen.
+std::string TypesThatWouldSettleIt(const std::vector<std::string>& seen = {},
+                                   const TTypeRegistry& types = KnownTypes());

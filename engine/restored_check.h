@@ -14,6 +14,9 @@
 // mismatch of a mislabelled file. A mismatch means that no known type fits and hard facts of the
 // name's type fail.
 //
+// The name's type, its check and the types a content is tried as come from a type registry
+// (type_registry.h), the program's unless another is given.
+//
 // Pure: bytes in, verdict out; no file access. Every offset and length read from the data is
 // bounded by the bytes that are kept.
 #pragma once
@@ -24,6 +27,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/type_registry.h"
 
 inline constexpr std::size_t kCheckHeadLength = 64 * 1024;
 inline constexpr std::size_t kCheckTailLength = 64 * 1024;
@@ -54,13 +59,16 @@ struct TRestoredCheck {
   std::string reason;                   // Mismatch: what contradicts the type, in plain words
 };
 
-TRestoredCheck CheckRestored(std::string_view output_name, const TRestoredEnds& ends);
+// The check of the name's type in `types` (the program's: KnownTypes()).
+TRestoredCheck CheckRestored(std::string_view output_name, const TRestoredEnds& ends,
+                             const TTypeRegistry& types = KnownTypes());
 
 // The same check over shorter ends, as the key search reads them: the head must hold the first
 // min(size, kPartialHeadMinimum) bytes (every fixed header a check reads without asking); facts
 // in bytes not kept are simply not had, so fewer key bytes may be tested than with full ends.
 inline constexpr std::size_t kPartialHeadMinimum = 2048;
-TRestoredCheck CheckRestoredEnds(std::string_view output_name, const TRestoredEnds& ends);
+TRestoredCheck CheckRestoredEnds(std::string_view output_name, const TRestoredEnds& ends,
+                                 const TTypeRegistry& types = KnownTypes());
 
 // "verified", "partly checked", "mismatch", "unchecked", "unchecked (too short)".
 std::string_view RestoredVerdictText(TRestoredVerdict verdict);
@@ -73,13 +81,9 @@ inline constexpr TRestoredVerdict kAllVerdicts[] = {TRestoredVerdict::Verified, 
 // its name's may, or as a variant of its name's type that the type's signature does not cover
 // (a bare zlib stream named .gz): a quick test that tells when a file whose name's signature
 // failed needs the full check of its content at all.
-bool MayBeAnotherType(std::string_view output_name, std::span<const std::uint8_t> first_bytes);
+bool MayBeAnotherType(std::string_view output_name, std::span<const std::uint8_t> first_bytes,
+                      const TTypeRegistry& types = KnownTypes());
 
 // The key bytes of a mask in words: "key bytes 0-3, 6", "key byte 5", "no key byte".
 std::string KeyBytesText(std::uint8_t key_bytes);
 
-// Every extension with a check, and the type it is checked as.
-struct TCheckedExtension {
-  std::string_view extension, type;
-};
-std::vector<TCheckedExtension> CheckedExtensions();

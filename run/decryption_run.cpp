@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/main_thread.h"
 #include "platform/volumes.h"
 
 namespace {
@@ -33,7 +32,7 @@ int TDecryptionRun::DecryptObjects(const std::vector<std::string>& objects) {
   shown_folder_.clear();
   walk_.WalkObjects(objects);
   FinishPool();
-  RunInMainThreadBlock([&] {
+  decrypter_.MainThread().RunBlock([&] {
     if (hooks_.FinishLog) hooks_.FinishLog(kFinishedLine);
   });
   return 0;
@@ -68,7 +67,7 @@ void TDecryptionRun::FolderEntered(const std::string& folder) {
   // Files walked before it are still in work: the folder is named once their lines are shown;
   // after a stop, only by a file of it that was begun.
   TFilePool::Job job;
-  job.work = [] { return TFileResult{}; };
+  job.work = [](const TFileContext&) { return TFileResult{}; };
   job.release = [this, folder](const std::vector<std::string>&, const TFileResult&) {
     if (!abort_.IsSet()) ShowFolder(folder);
   };
@@ -79,11 +78,11 @@ void TDecryptionRun::ShowFolder(const std::string& folder) {
   shown_folder_ = folder;
   // Queued: the status text needs no wait. The hook goes along as a copy, so a queued block
   // still finds it when this run has ended.
-  QueueMainThreadBlock([hook = hooks_.FolderEntered, folder] { hook(folder); });
+  decrypter_.MainThread().QueueBlock([hook = hooks_.FolderEntered, folder] { hook(folder); });
 }
 
 void TDecryptionRun::EntryDone() {
-  if (hooks_.EventPass) RunInMainThreadBlock(hooks_.EventPass);
+  if (hooks_.EventPass) decrypter_.MainThread().RunBlock(hooks_.EventPass);
 }
 
 // The next entry may reach the same files (a folder and a file in it, a folder listed twice): it
@@ -99,7 +98,7 @@ void TDecryptionRun::InWalkOrder(std::function<void()> tell) {
   }
   // Files walked before it may still be in work: the line takes its place in walk order.
   TFilePool::Job job;
-  job.work = [] { return TFileResult{}; };
+  job.work = [](const TFileContext&) { return TFileResult{}; };
   job.release = [tell = std::move(tell)](const std::vector<std::string>&, const TFileResult&) { tell(); };
   pool_->Submit(std::move(job));
 }
@@ -129,7 +128,8 @@ void TDecryptionRun::FileFound(const TWalkFile& file) {
   // A volume sized otherwise: the files of the last one are released first.
   if (pool_ && pool_->Workers() != jobs) FinishPool();
   if (jobs <= 1) {
-    const TFileResult result = decrypter_.ProcessFile(*file.folder, file.name, file.path, file.follow_link, &outputs_made_);
+    const TFileResult result = decrypter_.ProcessFile(decrypter_.OwnContext(), *file.folder, file.name, file.path,
+                                                      file.follow_link, &outputs_made_);
     if (hooks_.FileProcessed) hooks_.FileProcessed(file.path, result);
     return;
   }
@@ -137,8 +137,9 @@ void TDecryptionRun::FileFound(const TWalkFile& file) {
   TFilePool::Job job;
   job.group = FolderKey(*file.folder);
   job.names = {job.group + file.name, job.group + OutputNameFor(file.name)};
-  job.work = [this, folder = file.folder, name = file.name, path = file.path, follow_link = file.follow_link] {
-    return decrypter_.ProcessFile(*folder, name, path, follow_link, &outputs_made_);
+  job.work = [this, folder = file.folder, name = file.name, path = file.path,
+              follow_link = file.follow_link](const TFileContext& context) {
+    return decrypter_.ProcessFile(context, *folder, name, path, follow_link, &outputs_made_);
   };
   job.release = [this, path = file.path, folder_length = file.listed ? 0 : file.path.size() - file.name.size()](
                     const std::vector<std::string>& lines, const TFileResult& result) {

@@ -9,8 +9,13 @@
 // is stopped before any of its files), and a file's lines handed on name the file's folder.
 //
 // The hooks are how a front end watches. FolderEntered, EventPass and FinishLog run in
-// main-thread blocks (FolderEntered in a queued one, FinishLog in one the run waits for);
-// FileProcessed, FolderNotWalked and LinkNotFollowed on the walking thread.
+// main-thread blocks (FolderEntered in a queued one, FinishLog in one the run waits for) of the
+// decrypter's main thread (TDecrypterClass::MainThread), where its log lines go, so that they
+// keep their order with the lines; FileProcessed, FolderNotWalked and LinkNotFollowed on the
+// walking thread.
+//
+// Each file goes to ProcessFile with its context: with one worker the decrypter's own (its lines
+// logged as they come), with a pool the pool's (its lines kept and released in walk order).
 #pragma once
 
 #include <cstdint>

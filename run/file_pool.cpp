@@ -21,8 +21,31 @@ struct TFilePool::Slot {
   std::uint64_t sequence = 0;
   std::uint64_t group_id = 0;  // the same for every unreleased job of the group
   State state = State::Waiting;
-  TFileScope scope;
+  std::vector<std::string> lines;  // what its work logged, kept for its release
   TFileResult result;
+};
+
+// The ordering gate of a job in work: the verdicts of the jobs before it, and the handles the
+// jobs beside it hold.
+class TFilePool::TSlotOrder final : public TFileOrder {
+ public:
+  TSlotOrder(TFilePool& pool, std::uint64_t sequence) : pool_(pool), sequence_(sequence) {}
+  void WaitForEarlierVerdicts() override {
+    std::unique_lock gate(pool_.mutex_);
+    pool_.verdicts_.wait(gate, [&] { return pool_.verdict_low_ >= sequence_; });
+  }
+  void VerdictReached() override {
+    const std::lock_guard gate(pool_.mutex_);
+    pool_.MarkVerdict(sequence_);
+  }
+  bool WaitForHandle() override {
+    std::unique_lock gate(pool_.mutex_);
+    return pool_.WaitForHandleLocked(gate, /*in_job=*/true);
+  }
+
+ private:
+  TFilePool& pool_;
+  const std::uint64_t sequence_;
 };
 
 // One group as a look for work (Pick) met it.
@@ -123,7 +146,7 @@ void TFilePool::ReleaseReady(std::unique_lock<std::mutex>& lock) {
     if (slot->state == State::Dropped || !slot->job.release) continue;
     lock.unlock();
     try {
-      slot->job.release(slot->scope.lines, slot->result);
+      slot->job.release(slot->lines, slot->result);
     } catch (...) {
       // As with one worker, a failing log function ends nothing more than its own lines.
     }
@@ -258,27 +281,16 @@ void TFilePool::Work() {
     ++running_in_group_[slot.group_id];
     slot.state = State::Running;
     const std::uint64_t sequence = slot.sequence;
-    slot.scope.wait_for_earlier_verdicts = [this, sequence] {
-      std::unique_lock gate(mutex_);
-      verdicts_.wait(gate, [&] { return verdict_low_ >= sequence; });
-    };
-    slot.scope.verdict_reached = [this, sequence] {
-      const std::lock_guard gate(mutex_);
-      MarkVerdict(sequence);
-    };
-    slot.scope.wait_for_handle = [this] {
-      std::unique_lock gate(mutex_);
-      return WaitForHandleLocked(gate, /*in_job=*/true);
-    };
     ++running_;
     // Another worker may start a job now that one more is running.
     work_ready_.notify_one();
     lock.unlock();
     TFileResult result;
     {
-      const TFileScope::Enter enter(slot.scope);
+      TSlotOrder order(*this, sequence);
+      const TFileContext context{[&slot](const std::string& line) { slot.lines.push_back(line); }, order};
       try {
-        result = slot.job.work();
+        result = slot.job.work(context);
       } catch (...) {
         // ProcessFile throws nothing; a handler that does ends only its own file.
       }

@@ -2,8 +2,8 @@
 // them is released on the walking thread in the order the walk handed the files on, exactly as
 // one worker would have produced it (a reorder buffer).
 //
-// Each job runs inside a TFileScope (engine/file_scope.h): its log lines are kept, and its
-// decisions that depend on the files before it wait for their verdicts. Jobs of one group (the
+// Each job is handed its file's context (engine/file_context.h): its log lines are kept for its
+// release, and its decisions that depend on the files before it wait for their verdicts. Jobs of one group (the
 // files of one folder) start in the order they were submitted; the workers are spread over the
 // groups in the buffer, since a file system makes the names of one folder wait for each other
 // (a new name, a rename) while other folders go on. One worker is always left for the earliest
@@ -27,14 +27,15 @@
 #include <vector>
 
 #include "engine/decrypter_class.h"
-#include "engine/file_scope.h"
+#include "engine/file_context.h"
 #include "platform/volumes.h"
 #include "run/abort_request.h"
 
 class TFilePool {
  public:
   struct Job {
-    std::function<TFileResult()> work;  // on a worker thread
+    // On a worker thread, with the context its file is to be processed in.
+    std::function<TFileResult(const TFileContext& context)> work;
     std::vector<std::string> names;     // the files it reads or writes (any unique spelling)
     std::string group;                  // the folder its files are in (any unique spelling)
     // On the walking thread, in submission order: the job's kept log lines and its result.
@@ -65,6 +66,7 @@ class TFilePool {
  private:
   enum class State { Waiting, Running, Done, Dropped };
   struct Slot;
+  class TSlotOrder;
   void Work();
   void ReleaseReady(std::unique_lock<std::mutex>& lock);
   void MarkVerdict(std::uint64_t sequence);  // with the lock held

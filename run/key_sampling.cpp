@@ -5,7 +5,7 @@
 #include "engine/decrypter_class.h"
 #include "engine/file_head.h"
 #include "engine/file_names.h"
-#include "engine/file_signatures.h"
+#include "engine/type_registry.h"
 #include "run/tree_walk.h"
 
 namespace {
@@ -22,9 +22,9 @@ class TSampler final : public TWalkVisitor {
     // A folder inside another one listed is met twice: its files count once.
     if (!paths_met_.insert(file.path).second) return;
     ++sampling_.files_found;
-    const auto set = KnownPlaintextFor(OutputNameFor(file.name), 1 << 20);
-    if (!set) return;  // no evidence either way: not opened
-    const bool text = !set->absence_is_mismatch;
+    const TFileType* type = KnownTypes().ForName(OutputNameFor(file.name));
+    if (type == nullptr) return;  // no evidence either way: not opened
+    const bool text = !type->absence_is_mismatch;
     if (text && text_.Files() >= kTextFilesRead) return;
     platform::FileStatus status;
     auto input = file.folder->OpenForReading(file.name, file.follow_link, status);

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> roots(argv + 1, argv + argc);
   if (roots.empty()) roots = {"/usr/share", "/usr/lib/python3/dist-packages"};
   std::set<std::string> checked;
-  for (const TCheckedExtension& c : CheckedExtensions()) checked.insert(std::string(c.extension));
+  for (const TFileType& type : KnownTypes().Types())
+    for (const std::string_view extension : type.extensions) checked.insert(std::string(extension));
   std::uint64_t files = 0, mismatches = 0, mislabelled = 0;
   for (const std::string& root : roots) {
     std::error_code error;

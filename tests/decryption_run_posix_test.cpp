@@ -172,7 +172,7 @@ TEST(OutputsMade, TwoWorkersWithOneOutputNameNeverLoseAFile) {
     std::latch start(2);
     const auto work = [&](const std::string& name) {
       start.arrive_and_wait();
-      decrypter.ProcessFile(*folder, name, dir / name, /*follow_link=*/false, &outputs);
+      decrypter.ProcessFile(decrypter.OwnContext(), *folder, name, dir / name, /*follow_link=*/false, &outputs);
     };
     std::thread one(work, "a.zonk");
     std::thread other(work, "a.ZONK");

@@ -155,6 +155,7 @@ TEST_F(Walk, AnAbortOnEnteringAFolderHandlesNoneOfItsEntries) {
 TEST_F(Walk, OnAWorkerEveryHandOverRunsOnTheMainThread) {
   for (int i = 0; i < 20; ++i) Encrypt("tree/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".zonk");
   QueuedHandOver hand_over;
+  TMainThread main_thread(&hand_over);
   const auto main_id = std::this_thread::get_id();
   std::atomic<bool> off_main{false};
   const auto on_main = [&] {
@@ -166,7 +167,7 @@ TEST_F(Walk, OnAWorkerEveryHandOverRunsOnTheMainThread) {
         on_main();
         lines.push_back(line);
       },
-      kKey);
+      kKey, TKeyOrigin::Pair, &main_thread);
   TRunHooks worker_hooks;
   worker_hooks.FolderEntered = [&](const std::string&) { on_main(); };
   worker_hooks.EventPass = on_main;

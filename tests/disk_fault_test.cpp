@@ -105,8 +105,8 @@ class DiskFault : public ProcessFile {
     EXPECT_TRUE(folder);
     if (!folder) return {};
     TOutputsMade outputs;
-    return decrypter.ProcessFile(*folder, std::filesystem::path(input).filename().string(), input,
-                                 /*follow_link=*/false, &outputs);
+    return decrypter.ProcessFile(decrypter.OwnContext(), *folder, std::filesystem::path(input).filename().string(),
+                                 input, /*follow_link=*/false, &outputs);
   }
 };
 

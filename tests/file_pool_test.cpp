@@ -219,7 +219,7 @@ TEST(FilePool, JobsThatShareAFileNeverOverlapAndOthersDo) {
       const bool shared = i % 2 == 0;
       TFilePool::Job job;
       job.names = {shared ? (i % 4 == 0 ? "dir/Output" : "dir/oUTPUT") : Numbered("dir/own", i, "")};
-      job.work = [&, shared] {
+      job.work = [&, shared](const TFileContext&) {
         const int all = ++running_all;
         int seen = most_all.load();
         while (all > seen && !most_all.compare_exchange_weak(seen, all)) {
@@ -262,7 +262,7 @@ TEST(FilePool, AFolderOfSlowFilesDoesNotHoldTheWorkersFromTheNextFolders) {
       TFilePool::Job job;
       job.group = Numbered("folder", i / 10, "");
       job.names = {Numbered("file", i, "")};
-      job.work = [&, i, group = job.group] {
+      job.work = [&, i, group = job.group](const TFileContext&) {
         std::unique_lock lock(mutex);
         groups_started.insert(group);
         changed.notify_all();
@@ -304,19 +304,18 @@ TEST(FilePool, VerdictsAreReachedInOrderWhateverOrderTheJobsStartIn) {
         job.group = Numbered("folder", (i / 3) % c.folders, "");
         job.names = {Numbered("own", i, ""), i % 7 == 0 ? "Shared" : Numbered("out", i, "")};
         if (i % 11 == 0) job.names.push_back("sHARED");
-        job.work = [&, i] {
+        job.work = [&, i](const TFileContext& context) {
           const int now = ++running;
           int seen = most.load();
           while (now > seen && !most.compare_exchange_weak(seen, now)) {
           }
           if (i % 13 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-          TFileScope* scope = TFileScope::Current();
-          if (scope != nullptr && scope->wait_for_earlier_verdicts) scope->wait_for_earlier_verdicts();
+          context.order.WaitForEarlierVerdicts();
           {
             const std::lock_guard lock(mutex);
             verdicts.push_back(i);
           }
-          if (scope != nullptr && scope->verdict_reached) scope->verdict_reached();
+          context.order.VerdictReached();
           --running;
           return TFileResult{};
         };

@@ -1,6 +1,10 @@
-// Holding restored files against the bytes their formats fix.
+// The head facts of every type held against real files and random bytes: a real file's head
+// holds every known byte, hard and soft, of one alternative of its type (so the key search,
+// which reads keys from these bytes, is never misled by a well-formed file), and random bytes
+// hold none.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <map>
 #include <set>
 
@@ -12,8 +16,53 @@ namespace {
 
 using namespace testing_support;
 
+enum class TCheckVerdict { Verified, Mismatch, Unchecked };
+struct TCheckResult {
+  TCheckVerdict verdict = TCheckVerdict::Unchecked;
+  std::string_view signature;  // Verified: the alternative; otherwise the type's name, if any
+};
+
+// Which alternative of the name's type a head (its first kSignatureHeadLength bytes) matches on
+// every known byte it holds: the one that checked the most bits, so "JPEG (JFIF)" wins over the
+// plain "JPEG" it includes. Unchecked when some alternative has no byte in the head, or the
+// type's bytes are optional.
+TCheckResult HeadMatch(const std::string& name, std::span<const std::uint8_t> head, std::uint64_t file_size) {
+  const auto set = KnownPlaintextFor(name, file_size);
+  if (!set) return {};
+  if (head.size() > kSignatureHeadLength) head = head.first(kSignatureHeadLength);
+  const TKnownPlaintext* best = nullptr;
+  int best_bits = 0;
+  bool undecided = false;
+  for (const TKnownPlaintext& alternative : set->alternatives) {
+    int bits = 0;
+    bool matches = true;
+    for (const TKnownByte& b : alternative.bytes) {
+      if (b.offset >= head.size()) continue;
+      matches = matches && (head[static_cast<std::size_t>(b.offset)] & b.mask) == b.value;
+      bits += std::popcount(b.mask);
+    }
+    if (!matches) continue;
+    undecided = undecided || bits == 0;
+    if (bits > best_bits) {
+      best = &alternative;
+      best_bits = bits;
+    }
+  }
+  if (best != nullptr) return {TCheckVerdict::Verified, best->name};
+  if (undecided || !set->absence_is_mismatch) return {TCheckVerdict::Unchecked, set->type};
+  return {TCheckVerdict::Mismatch, set->type};
+}
+
+// Every extension the program knows.
+std::vector<std::string_view> KnownExtensions() {
+  std::vector<std::string_view> extensions;
+  for (const TFileType& type : KnownTypes().Types())
+    extensions.insert(extensions.end(), type.extensions.begin(), type.extensions.end());
+  return extensions;
+}
+
 TCheckResult Check(const std::string& name, const std::string& content, std::uint64_t size) {
-  return CheckRestoredFile(name, AsBytes(content), size);
+  return HeadMatch(name, AsBytes(content), size);
 }
 TCheckResult Check(const std::string& name, const std::string& content) { return Check(name, content, content.size()); }
 
@@ -99,7 +148,7 @@ TEST(FileSignatures, WhatTheNameSizeAndHeadLengthDecide) {
       {"text without byte order mark", "notes.txt", "plain words\n", 12, TCheckVerdict::Unchecked},
       {"SVG without declaration", "d.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", 41, TCheckVerdict::Unchecked},
   };
-  for (const Case& c : cases) EXPECT_EQ(CheckRestoredFile(c.name, AsBytes(c.head), c.size).verdict, c.verdict) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(Check(c.name, c.head, c.size).verdict, c.verdict) << c.what;
 }
 
 TEST(FileSignatures, EveryKnownByteLiesWithinTheHeadLength) {

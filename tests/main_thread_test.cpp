@@ -14,24 +14,28 @@ namespace {
 
 TEST(MainThreadBlock, RunsAtOnceWithoutAHandOverAndOnTheMainThread) {
   int runs = 0;
-  RunInMainThreadBlock([&] { ++runs; });
+  TMainThread at_once;
+  at_once.RunBlock([&] { ++runs; });
+  at_once.QueueBlock([&] { ++runs; });
   QueuedHandOver hand_over;
-  RunInMainThreadBlock([&] {
+  TMainThread main_thread(&hand_over);
+  main_thread.RunBlock([&] {
     ++runs;
-    RunInMainThreadBlock([&] { ++runs; });  // blocks nest
+    main_thread.RunBlock([&] { ++runs; });  // blocks nest
   });
-  EXPECT_EQ(runs, 3);
+  EXPECT_EQ(runs, 4);
 }
 
 TEST(MainThreadBlock, AWorkerWaitsUntilTheMainThreadHasRunTheWork) {
   QueuedHandOver hand_over;
+  TMainThread main_thread(&hand_over);
   const auto main_id = std::this_thread::get_id();
   std::atomic<bool> worker_done{false};
   std::thread::id ran_on;
   bool seen_after_return = false;
   std::thread worker([&] {
     bool ran = false;
-    RunInMainThreadBlock([&] {
+    main_thread.RunBlock([&] {
       ran_on = std::this_thread::get_id();
       ran = true;
     });
@@ -46,11 +50,12 @@ TEST(MainThreadBlock, AWorkerWaitsUntilTheMainThreadHasRunTheWork) {
 
 TEST(MainThreadBlock, AnErrorInsideTheBlockPassesToTheWorker) {
   QueuedHandOver hand_over;
+  TMainThread main_thread(&hand_over);
   std::atomic<bool> worker_done{false};
   std::string caught;
   std::thread worker([&] {
     try {
-      RunInMainThreadBlock([] { throw std::runtime_error("boom"); });
+      main_thread.RunBlock([] { throw std::runtime_error("boom"); });
     } catch (const std::runtime_error& error) {
       caught = error.what();
     }
@@ -63,6 +68,7 @@ TEST(MainThreadBlock, AnErrorInsideTheBlockPassesToTheWorker) {
 
 TEST(MainThreadBlock, TheDecrypterLogsOnTheMainThreadEvenFromAWorker) {
   QueuedHandOver hand_over;
+  TMainThread main_thread(&hand_over);
   testing_support::TempDir dir;
   testing_support::WriteFile(dir / "a.zonk", testing_support::Xor("content"));
   const auto main_id = std::this_thread::get_id();
@@ -73,7 +79,7 @@ TEST(MainThreadBlock, TheDecrypterLogsOnTheMainThreadEvenFromAWorker) {
         all_on_main = all_on_main && std::this_thread::get_id() == main_id;
         lines.push_back(line);
       },
-      testing_support::kKey);
+      testing_support::kKey, TKeyOrigin::Pair, &main_thread);
   std::atomic<bool> worker_done{false};
   std::thread worker([&] {
     decrypter.ProcessFile(dir / "a.zonk");

@@ -42,7 +42,8 @@ TEST_F(ProcessFile, AnEntryOfAnOpenFolderIsNeverTakenThroughALinkButAGivenPathIs
   ASSERT_EQ(::symlink(target.c_str(), (dir / "link.zonk").c_str()), 0);
   auto folder = platform::Folder::Open(dir.path());
   ASSERT_TRUE(folder);
-  EXPECT_EQ(decrypter.ProcessFile(*folder, "link.zonk", dir / "link.zonk").outcome, TFileOutcome::NotOpened);
+  EXPECT_EQ(decrypter.ProcessFile(decrypter.OwnContext(), *folder, "link.zonk", dir / "link.zonk").outcome,
+            TFileOutcome::NotOpened);
   EXPECT_EQ(decrypter.ProcessFile(dir / "link.zonk").outcome, TFileOutcome::Decrypted);
 }
 

@@ -307,6 +307,37 @@ TEST_F(ProcessFile, WithAKeyNotProvenOnlyVerifiedOutputsCostTheirEncryptedFile) 
   }
 }
 
+// A file processed in a context of its own: its whole block goes to the context's sink and
+// nothing to the log function, and with a key no pair proved its deletion waits at the context's
+// gate for the verdicts before it and then counts its own.
+TEST_F(ProcessFile, ItsLinesGoToItsContextAndItsVerdictWaitsAtItsGate) {
+  struct TCountingOrder final : TFileOrder {
+    void WaitForEarlierVerdicts() override { events.push_back("wait"); }
+    void VerdictReached() override { events.push_back("verdict"); }
+    Lines events;
+  };
+  for (const TKeyOrigin origin : {TKeyOrigin::GivenKey, TKeyOrigin::Pair}) {
+    const bool proven = origin == TKeyOrigin::Pair;
+    SCOPED_TRACE(proven ? "a pair's key" : "a given key");
+    RecordingLog direct;
+    TDecrypterClass deleting(direct.Function(), kKey, origin);
+    deleting.GetKeepEncryptedFiles().SetEnabledStatus(false);
+    const std::string input = Encrypt("photo.png.zonk", PngLike());
+    auto folder = platform::Folder::Open(dir.path());
+    ASSERT_TRUE(folder);
+    Lines kept;
+    TCountingOrder order;
+    const TFileContext context{[&](const std::string& line) { kept.push_back(line); }, order};
+    EXPECT_EQ(deleting.ProcessFile(context, *folder, "photo.png.zonk", input).outcome,
+              TFileOutcome::DecryptedAndDeleted);
+    EXPECT_EQ(kept, (Lines{"Encrypted file: " + input, "Decrypted file: " + dir / "photo.png",
+                           "Deleted encrypted file: " + input, "Status: Successfully processed!", ""}));
+    EXPECT_TRUE(direct.lines.empty());
+    EXPECT_EQ(order.events, proven ? Lines{} : (Lines{"wait", "verdict"}));
+    EmptyTheFolder();
+  }
+}
+
 TEST_F(ProcessFile, AfterAMismatchARunWithAKeyNotProvenDeletesNothingMore) {
   for (const TKeyOrigin origin : {TKeyOrigin::GivenKey, TKeyOrigin::Pair}) {
     const bool proven = origin == TKeyOrigin::Pair;

@@ -1,5 +1,6 @@
 // A main-thread hand-over for tests: work handed over by other threads waits in a queue until
-// the main thread serves it, as a window's event loop would.
+// the main thread serves it, as a window's event loop would. The thread that makes it is its
+// main thread; a TMainThread made over it hands work to it.
 #pragma once
 
 #include <chrono>
@@ -14,8 +15,7 @@
 
 class QueuedHandOver final : public TMainThreadHandOver {
  public:
-  QueuedHandOver() : main_(std::this_thread::get_id()) { InstallMainThreadHandOver(this); }
-  ~QueuedHandOver() override { InstallMainThreadHandOver(nullptr); }
+  QueuedHandOver() : main_(std::this_thread::get_id()) {}
   QueuedHandOver(const QueuedHandOver&) = delete;
   QueuedHandOver& operator=(const QueuedHandOver&) = delete;
 

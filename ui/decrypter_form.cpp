@@ -3,17 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 #include <algorithm>
 #include <array>
 
@@ -40,17 +35,13 @@ TDecrypterForm::TGlobalReference::~TGlobalReference() {
   if (DecrypterForm == form) DecrypterForm = nullptr;
 }
 
-TDecrypterForm::THandOverInstallation::THandOverInstallation(std::size_t limit)
-    : handOver(std::make_unique<TQtMainThreadHandOver>(limit == 0 ? TQtMainThreadHandOver::kDefaultLimit : limit)) {
-  InstallMainThreadHandOver(handOver.get());
-}
-TDecrypterForm::THandOverInstallation::~THandOverInstallation() { InstallMainThreadHandOver(nullptr); }
-
 TDecrypterForm::TDecrypterForm(TFormEnvironment environment, QWidget* parent)
     : QWidget(parent),
       globalReference_(this),
       environment_(std::move(environment)),
-      handOverInstallation_(environment_.queuedBlockLimit) {
+      handOver_(std::make_unique<TQtMainThreadHandOver>(
+          environment_.queuedBlockLimit == 0 ? TQtMainThreadHandOver::kDefaultLimit : environment_.queuedBlockLimit)),
+      mainThread_(handOver_.get()) {
   setObjectName(QStringLiteral("DecrypterForm"));
   setWindowTitle(window_texts::kCaptionTemplate);
   setFont(WindowFont());
@@ -239,30 +230,4 @@ void TDecrypterForm::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
-}
-
-void TDecrypterForm::AcceptDrops(bool accepting) {
-  setAcceptDrops(accepting);
-  if (shellDrops_) shellDrops_->SetAccepting(accepting);
-}
-
-void TDecrypterForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (acceptDrops() && event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TDecrypterForm::dragMoveEvent(QDragMoveEvent* event) {
-  if (acceptDrops() && event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TDecrypterForm::dropEvent(QDropEvent* event) {
-  if (!acceptDrops() || !event->mimeData()->hasUrls()) {
-    event->ignore();
-    return;
-  }
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.push_back(QDir::toNativeSeparators(url.toLocalFile()));
-  }
-  event->acceptProposedAction();
-  WMDropFiles(paths);
 }

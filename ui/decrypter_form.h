@@ -7,7 +7,9 @@
 // A run (btnStartClick) walks a copy of the object list on a worker thread; the worker reaches
 // the window only through main-thread blocks, which the GUI thread serves from its event loop
 // (log lines and status texts in batches, in order), so the window never blocks and stays usable. Closing the window during a run is deferred
-// until the run has ended.
+// until the run has ended. The window owns its main thread's hand-over and hands it to its
+// decrypter, with a log sink bound to this window: a run reaches neither the global reference
+// DecrypterForm nor AddLogLine.
 #pragma once
 
 #include <QPointer>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "engine/decrypter_class.h"
+#include "engine/main_thread.h"
 #include "run/abort_request.h"
 #include "run/decryption_run.h"
 #include "run/run_progress.h"
@@ -185,16 +188,11 @@ class TDecrypterForm final : public QWidget {
   // Drop acceptance, of the toolkit's drops and of the shell's own (TShellDrops) alike.
   void AcceptDrops(bool accepting);
 
-  // Installs the Qt hand-over for main-thread blocks for the window's lifetime.
-  struct THandOverInstallation {
-    explicit THandOverInstallation(std::size_t limit);
-    ~THandOverInstallation();
-    std::unique_ptr<TQtMainThreadHandOver> handOver;
-  };
-
   TGlobalReference globalReference_;
   TFormEnvironment environment_;
-  THandOverInstallation handOverInstallation_;
+  // The main-thread blocks of the window's decrypter and of its runs, served by the GUI thread.
+  std::unique_ptr<TQtMainThreadHandOver> handOver_;
+  TMainThread mainThread_;
   std::unique_ptr<TDecrypterClass> Decrypter;
   std::vector<std::string> logLines_;
   QStringList memoPending_;
@@ -220,9 +218,11 @@ class TDecrypterForm final : public QWidget {
   bool shownOnce_ = false;
 };
 
-// The one main window; set as soon as its construction begins.
+// The one main window; set as soon as its construction begins. The start-up sequence reaches
+// the window through it; nothing of a run does.
 extern TDecrypterForm* DecrypterForm;
 
-// The log sink handed to the decrypter: appends the line to memLog of DecrypterForm. Runs on
-// the GUI thread only (the engine calls it inside main-thread blocks).
+// The log sink of the one window, a plain function: appends the line to memLog of DecrypterForm.
+// On the GUI thread only. The window's decrypter is handed a sink bound to its own window
+// instead (the same work), so that a run depends on no global.
 void AddLogLine(const std::string& Output);

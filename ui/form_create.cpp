@@ -26,8 +26,10 @@ const QString kLineBreak = QStringLiteral("\r\n");
 
 void TDecrypterForm::FormCreate() {
   // 1. The decrypter derives the key from the command line and shows it; without a key the
-  // window shows the no-key box and the program ends with exit code 1.
-  Decrypter = std::make_unique<TDecrypterClass>(AddLogLine, environment_.arguments, *environment_.notice);
+  // window shows the no-key box and the program ends with exit code 1. Its log sink is
+  // AddLogLine's work for this window, run in this window's main-thread blocks.
+  Decrypter = std::make_unique<TDecrypterClass>([this](const std::string& Output) { AppendLogLine(Output); },
+                                                environment_.arguments, *environment_.notice, &mainThread_);
   if (!Decrypter->HasKey()) {
     environment_.notice->ShowNoKeyFound(std::string(texts::kNoKeyMessage));
     environment_.notice->EndProcess(1);

@@ -1,10 +1,16 @@
-// The Decrypter page: the object list FolderList and the buttons that edit it. Two rules tie the
-// buttons to the list: btnStart is enabled exactly when the list has an entry (applied by Add,
-// Remove and drops, not by Clear), and btnRemove follows the selection.
+// The Decrypter page: the object list FolderList, the buttons that edit it and the files and
+// folders dropped onto the window, of the toolkit's drops and the shell's own alike. Two rules
+// tie the buttons to the list: btnStart is enabled exactly when the list has an entry (applied
+// by Add, Remove and drops, not by Clear), and btnRemove follows the selection.
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 #include "platform/file_system.h"
 #include "ui/about_texts.h"
@@ -12,6 +18,7 @@
 #include "ui/decrypter_form.h"
 #include "ui/list_box_delegate.h"
 #include "ui/path_text.h"
+#include "ui/shell_drops.h"
 
 namespace {
 
@@ -112,4 +119,30 @@ void TDecrypterForm::WMDropFiles(const QStringList& paths) {
     if (encryptedFile || platform::DirectoryExists(native)) FolderList->addItem(path);
   }
   ApplyCountRule();
+}
+
+void TDecrypterForm::AcceptDrops(bool accepting) {
+  setAcceptDrops(accepting);
+  if (shellDrops_) shellDrops_->SetAccepting(accepting);
+}
+
+void TDecrypterForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (acceptDrops() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TDecrypterForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (acceptDrops() && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TDecrypterForm::dropEvent(QDropEvent* event) {
+  if (!acceptDrops() || !event->mimeData()->hasUrls()) {
+    event->ignore();
+    return;
+  }
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.push_back(QDir::toNativeSeparators(url.toLocalFile()));
+  }
+  event->acceptProposedAction();
+  WMDropFiles(paths);
 }

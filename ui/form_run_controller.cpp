@@ -9,7 +9,6 @@
 #include <QMetaObject>
 #include <QPushButton>
 
-#include "engine/main_thread.h"
 #include "run/decryption_run.h"
 #include "ui/application_title.h"
 #include "ui/check_list_box.h"
@@ -66,9 +65,9 @@ void TDecrypterForm::btnStartClick() {
   };
   hooks.FolderNotWalked = [this](const std::string&, const std::string&) { ++runCounts_.not_walked; };
   hooks.FinishLog = [this](const std::string& line) {
-    if (!runCounts_.Nothing()) AddLogLine(runCounts_.SummaryLine());
-    if (const std::string kept = runCounts_.KeptForProofLine(); !kept.empty()) AddLogLine(kept);
-    AddLogLine(line);
+    if (!runCounts_.Nothing()) AppendLogLine(runCounts_.SummaryLine());
+    if (const std::string kept = runCounts_.KeptForProofLine(); !kept.empty()) AppendLogLine(kept);
+    AppendLogLine(line);
   };
 
   running_ = true;
@@ -85,7 +84,7 @@ void TDecrypterForm::btnStartClick() {
     // The completion notice is itself a main-thread block, so the failure reaches the GUI
     // thread through the hand-over; FinishRun then runs from the event loop, after the worker
     // has left the block and only has to return.
-    RunInMainThreadBlock([this, &failure] {
+    mainThread_.RunBlock([this, &failure] {
       workerFailure_ = failure;
       QMetaObject::invokeMethod(this, &TDecrypterForm::FinishRun, Qt::QueuedConnection);
     });
@@ -97,7 +96,7 @@ void TDecrypterForm::btnAbortClick() {
   btnAbort->setEnabled(false);
   // The lines logged up to the click are shown with it, and the status line says at once what
   // the stop waits for.
-  handOverInstallation_.handOver->Flush();
+  handOver_->Flush();
   ShowPendingLogLines();
   ShowStatus();
 }

@@ -17,6 +17,8 @@
 
 #include "engine/restored_check.h"
 
+struct TFileType;
+
 namespace restored_check {
 
 class TKept {
@@ -106,8 +108,8 @@ TFormatResult CheckSqlite(const TKept& kept);
 TFormatResult CheckCompoundFile(const TKept& kept);
 TFormatResult CheckSevenZip(const TKept& kept);
 TFormatResult CheckOgg(const TKept& kept);
-// Types checked by their leading signature alone (engine/formats/signature_check.cpp), by the
-// type's name ("TIFF", "WAV", ...); a name it does not know fits with no facts.
-TFormatResult CheckSignature(const TKept& kept, std::string_view type);
+// A type judged by its head facts alone (engine/formats/signature_check.cpp): the checked pieces
+// of one alternative must hold.
+TFormatResult CheckSignature(const TKept& kept, const TFileType& type);
 
 }  // namespace restored_check

@@ -35,7 +35,7 @@ TEST(QtHandOver, AWalkOnAWorkerLogsEverythingOnTheGuiThread) {
     WriteFile(folder + "/f" + std::to_string(i) + ".zonk", Xor(Bytes(300)));
   }
   TQtMainThreadHandOver hand_over;
-  InstallMainThreadHandOver(&hand_over);
+  TMainThread main_thread(&hand_over);
 
   const auto gui = std::this_thread::get_id();
   bool all_on_gui = true;
@@ -46,7 +46,7 @@ TEST(QtHandOver, AWalkOnAWorkerLogsEverythingOnTheGuiThread) {
         all_on_gui = all_on_gui && std::this_thread::get_id() == gui;
         lines.push_back(line);
       },
-      kKey);
+      kKey, TKeyOrigin::Pair, &main_thread);
   TAbortRequest abort;
   TRunHooks hooks;
   hooks.FolderEntered = [&](const std::string&) {
@@ -70,7 +70,6 @@ TEST(QtHandOver, AWalkOnAWorkerLogsEverythingOnTheGuiThread) {
   });
   QCoreApplication::exec();
   worker.join();
-  InstallMainThreadHandOver(nullptr);
 
   EXPECT_TRUE(all_on_gui);
   EXPECT_EQ(folders, 7);
@@ -80,10 +79,10 @@ TEST(QtHandOver, AWalkOnAWorkerLogsEverythingOnTheGuiThread) {
   EXPECT_EQ(ReadFile(dir / "d0/f0"), Bytes(300));
 }
 
-// Runs `work` on a worker thread with `hand_over` installed while the GUI thread runs its event
-// loop, until the worker is done.
-void OnAWorker(TQtMainThreadHandOver& hand_over, const std::function<void()>& work) {
-  InstallMainThreadHandOver(&hand_over);
+// Runs `work` on a worker thread, with main-thread blocks through `hand_over`, while the GUI
+// thread runs its event loop, until the worker is done.
+void OnAWorker(TQtMainThreadHandOver& hand_over, const std::function<void(TMainThread&)>& work) {
+  TMainThread main_thread(&hand_over);
   std::atomic<bool> done{false};
   QTimer poll;
   poll.setInterval(1);
@@ -92,12 +91,11 @@ void OnAWorker(TQtMainThreadHandOver& hand_over, const std::function<void()>& wo
   });
   poll.start();
   std::thread worker([&] {
-    work();
+    work(main_thread);
     done = true;
   });
   QCoreApplication::exec();
   worker.join();
-  InstallMainThreadHandOver(nullptr);
 }
 
 TEST(QtHandOver, QueuedAndWaitedForBlocksRunInTheOrderHandedOver) {
@@ -106,20 +104,20 @@ TEST(QtHandOver, QueuedAndWaitedForBlocksRunInTheOrderHandedOver) {
   std::vector<int> ran;
   bool all_on_gui = true;
   std::vector<int> early_returns;  // waited-for blocks that returned before the blocks before them ran
-  OnAWorker(hand_over, [&] {
+  OnAWorker(hand_over, [&](TMainThread& main_thread) {
     for (int i = 0; i < 3000; ++i) {
       auto record = [&, i] {
         all_on_gui = all_on_gui && std::this_thread::get_id() == gui;
         ran.push_back(i);
       };
       if (i % 250 == 249) {
-        RunInMainThreadBlock(record);
+        main_thread.RunBlock(record);
         if (ran.size() != static_cast<std::size_t>(i) + 1) early_returns.push_back(i);
       } else {
-        QueueMainThreadBlock(record);
+        main_thread.QueueBlock(record);
       }
     }
-    RunInMainThreadBlock([] {});
+    main_thread.RunBlock([] {});
   });
   EXPECT_TRUE(all_on_gui);
   EXPECT_TRUE(early_returns.empty());
@@ -132,12 +130,12 @@ TEST(QtHandOver, AWorkerGetsNoFurtherAheadThanTheLimit) {
     TQtMainThreadHandOver hand_over(limit);
     std::atomic<std::size_t> ran{0};
     std::size_t furthest_ahead = 0;
-    OnAWorker(hand_over, [&] {
+    OnAWorker(hand_over, [&](TMainThread& main_thread) {
       for (std::size_t queued = 1; queued <= 500; ++queued) {
-        QueueMainThreadBlock([&] { ran.fetch_add(1); });
+        main_thread.QueueBlock([&] { ran.fetch_add(1); });
         furthest_ahead = std::max(furthest_ahead, queued - ran.load());
       }
-      RunInMainThreadBlock([] {});
+      main_thread.RunBlock([] {});
     });
     // Up to `limit` waiting, and one more the GUI thread has taken and is running.
     EXPECT_LE(furthest_ahead, limit + 1) << limit;
@@ -149,16 +147,16 @@ TEST(QtHandOver, AFailureOfQueuedWorkReachesTheWorkersNextHandOver) {
   TQtMainThreadHandOver hand_over;
   std::string caught;
   bool passed_on_again = false;
-  OnAWorker(hand_over, [&] {
+  OnAWorker(hand_over, [&](TMainThread& main_thread) {
     try {
       // Passed on by the call that queued it, if it has already run by then, or by the next.
-      QueueMainThreadBlock([] { throw std::runtime_error("queued work failed"); });
-      RunInMainThreadBlock([] {});
+      main_thread.QueueBlock([] { throw std::runtime_error("queued work failed"); });
+      main_thread.RunBlock([] {});
     } catch (const std::runtime_error& error) {
       caught = error.what();
     }
     try {
-      RunInMainThreadBlock([] {});
+      main_thread.RunBlock([] {});
     } catch (const std::runtime_error&) {
       passed_on_again = true;
     }
