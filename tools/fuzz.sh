@@ -18,7 +18,7 @@ flags=(-std=c++20 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-r
 # The checks are compiled once (for the fuzzer's coverage, without its main) and linked into both.
 objects=()
 for source in engine/restored_check.cpp engine/formats/*.cpp engine/key_search.cpp engine/file_signatures.cpp engine/file_names.cpp \
-  engine/file_signature_table.cpp; do
+  engine/known_types.cpp engine/type_registry.cpp; do
   object="$out/obj/$(basename "${source%.cpp}").o"
   mkdir -p "$out/obj"
   [ "$object" -nt "$source" ] && [ "$object" -nt engine/formats/format_check.h ] && [ "$object" -nt engine/key_search.h ] ||
